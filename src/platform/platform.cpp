@@ -1,0 +1,113 @@
+#include "platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "input_script.h"
+#include "mouse_driver.h"
+#include "video_adapter.h"
+
+namespace {
+
+// How long an idle poll waits for the next event. A few milliseconds keep
+// the answer to a key instant and the processor nearly idle.
+constexpr int IDLE_WAIT_MS = 4;
+// Polls after the end of the input without a key taken before the run ends.
+constexpr long IDLE_POLLS_AFTER_INPUT = 10000;
+
+struct Hub {
+    PlatformSettings settings;
+    std::unique_ptr<DisplayBackend> backend;
+    InputScript script;
+    bool scripted = false;
+    bool live_input_ended = false;
+    long idle_polls = 0;
+    std::chrono::steady_clock::time_point last_present{};
+    std::vector<uint8_t> composed;
+};
+
+Hub& hub()
+{
+    // Never destroyed: the exit handlers may still poll or present.
+    static Hub* instance = new Hub;
+    return *instance;
+}
+
+bool input_exhausted()
+{
+    Hub& h = hub();
+    return h.scripted ? script_finished(h.script) : h.live_input_ended;
+}
+
+}  // namespace
+
+const PlatformSettings& platform_settings() { return hub().settings; }
+void platform_set_settings(const PlatformSettings& settings) { hub().settings = settings; }
+
+void platform_use_backend(std::unique_ptr<DisplayBackend> backend)
+{
+    if (hub().backend)
+        hub().backend->close();
+    hub().backend = std::move(backend);
+}
+
+DisplayBackend* platform_backend() { return hub().backend.get(); }
+
+void platform_use_script(InputScript script)
+{
+    hub().script = std::move(script);
+    hub().scripted = true;
+    hub().idle_polls = 0;
+}
+
+bool platform_scripted() { return hub().scripted; }
+
+void platform_live_input_ended() { hub().live_input_ended = true; }
+
+void platform_key_taken() { hub().idle_polls = 0; }
+
+void platform_present(bool force)
+{
+    Hub& h = hub();
+    if (!h.backend || video.mode == TEXT_MODE || (!video.changed && !force))
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - h.last_present < std::chrono::milliseconds(h.backend->refresh_interval_ms()))
+        return;
+    // The cursor is laid over a copy, never into the frame buffer, so that
+    // reading the screen never sees it.
+    h.composed = video.frame;
+    if (mouse_cursor_visible())
+        mouse_draw_cursor(h.composed.data(), video.width, video.height, video.mode == EGA_MODE ? 0x0F : 0xFF);
+    FrameView frame;
+    frame.width = video.width;
+    frame.height = video.height;
+    frame.pixels = h.composed.data();
+    frame.registers = video.registers.data();
+    frame.register_count = video.mode == EGA_MODE ? 16 : 256;
+    h.backend->present(frame);
+    video.changed = false;
+    h.last_present = now;
+}
+
+void platform_poll(PollKind kind)
+{
+    Hub& h = hub();
+    bool happened = h.scripted && run_next_script_command(h.script, kind);
+    if (h.backend && video.mode != TEXT_MODE) {
+        platform_present();
+        happened = h.backend->pump(happened || h.scripted ? 0 : IDLE_WAIT_MS) || happened;
+    }
+    if (!happened && input_exhausted() && ++h.idle_polls >= IDLE_POLLS_AFTER_INPUT) {
+        std::fprintf(stderr, h.scripted ? "input script ended\n" : "input ended\n");
+        platform_exit(3);
+    }
+}
+
+void platform_exit(int status)
+{
+    std::fflush(stdout);
+    std::exit(status);
+}
