@@ -1,0 +1,215 @@
+// The program run as a user runs it, with scripted input, looking only at
+// what it leaves behind: its output, its status and the files it writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pcx_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramRun : public testing::Test {
+protected:
+    fs::path folder;
+
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("tavro-run-" + std::to_string(getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(folder);
+    }
+
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+
+    // environment: "NAME=value ..." placed before the program.
+    RunResult run(const std::string& environment, const std::string& arguments, const std::string& script = "") const
+    {
+        std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ";
+        if (!script.empty()) {
+            write("input.txt", script);
+            command += "TAVRO_INPUT=input.txt ";
+        }
+        command += environment + " '" TAVRO_PROGRAM "' " + arguments + " </dev/null >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = slurp(folder / "out.txt");
+        result.err = slurp(folder / "err.txt");
+        return result;
+    }
+
+    void write_image(const std::string& name, int width = 64, int height = 40) const
+    {
+        IndexedImage image;
+        image.width = width;
+        image.height = height;
+        image.pixels.resize(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < 768; ++i)
+            image.palette[i] = static_cast<uint8_t>(255 - i % 256);
+        ASSERT_TRUE(write_pcx_file((folder / name).string(), image));
+    }
+};
+
+const std::string MEMORY_REPORT_END = "Свободно EMM-памяти: 0 kb\nНажмите любую клавишу . . .\n";
+const std::string LEGEND = "F4= фрагменты F5= классиф. ESC= конец";
+// Start-up key, then Esc for the main screen and a key for the closing message.
+const std::string THROUGH = "key Enter\nkey Esc\nkey Enter\n";
+
+}  // namespace
+
+TEST_F(ProgramRun, WithoutAnImageNameSaysSoAndEndsWithStatusOne)
+{
+    const RunResult r = run("", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\nНе задано имя файла\n");
+}
+
+TEST_F(ProgramRun, RefusedHeadersEndWithTheirCodeAfterTheMemoryReport)
+{
+    write_image("good.pcx");
+    std::string header = slurp(folder / "good.pcx");
+    auto variant = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
+        std::string copy = header;
+        size_t i = offset;
+        for (uint8_t b : bytes)
+            copy[i++] = static_cast<char>(b);
+        return copy;
+    };
+    write("not-pcx.pcx", variant(0, {0x0B}));
+    write("short.pcx", header.substr(0, 100));
+    write("no-width.pcx", variant(8, {0xFF, 0xFF}));          // xmax -1: width 0
+    write("no-height.pcx", variant(6, {40, 0}));              // ymin 40 > ymax 39
+    write("narrow-lines.pcx", variant(66, {63, 0}));          // 63 bytes a line for 64 pixels
+    write("no-lines.pcx", variant(66, {0, 0}));
+    write("wrapped-width.pcx", variant(8, {0xFF, 0x7F}));     // 32767 - 0 + 1 wraps below 1
+    const struct {
+        const char* file;
+        int code;
+    } cases[] = {{"missing.pcx", -1},  {"not-pcx.pcx", -5},   {"short.pcx", -5},        {"no-width.pcx", -5},
+                 {"no-height.pcx", -5}, {"narrow-lines.pcx", -5}, {"no-lines.pcx", -5}, {"wrapped-width.pcx", -5}};
+    for (const auto& c : cases) {
+        const RunResult r = run("", c.file, "key Enter\n");
+        EXPECT_EQ(r.status, 2) << c.file;
+        const std::string message = "\nЧто-то с заголовком: " + std::to_string(c.code) + " . . .\n";
+        ASSERT_GE(r.out.size(), message.size()) << c.file;
+        EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << c.file;
+        EXPECT_NE(r.out.find(MEMORY_REPORT_END + "\nЧто-то"), std::string::npos) << c.file << ": " << r.out;
+        EXPECT_EQ(r.out.find("Свободно в БЛИЖНЕМ сегменте: "), 0u) << c.file;
+    }
+}
+
+TEST_F(ProgramRun, WithoutAMouseDriverEndsWithStatusOneAndNoMessage)
+{
+    write_image("a.pcx");
+    const RunResult r = run("TAVRO_MOUSE=none", "a.pcx", THROUGH);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(r.out.size() - MEMORY_REPORT_END.size()), MEMORY_REPORT_END);
+}
+
+TEST_F(ProgramRun, GoodImageReachesTheGraphicsScreenWithItsPaletteAndLegend)
+{
+    write_image("a.pcx");
+    const RunResult r = run("", "a.pcx", "key Enter\nscreenshot shot.png\ntext screen.txt\nkey Esc\n"
+                                       // the read of Esc is a poll of its own
+                                       "text before-closing.txt\ntext closing.txt\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string screen = slurp(folder / "screen.txt");
+    EXPECT_EQ(screen, std::string(24, '\n') + LEGEND + "\n");
+    EXPECT_NE(slurp(folder / "closing.txt").find("\nВсе O'key. Закончить любой клавишей ...\n" + LEGEND + "\n"),
+              std::string::npos);
+    // The palette of the screenshot is the image's, divided by 4 and widened
+    // again: entry 0 was (255, 254, 253).
+    const std::string png = slurp(folder / "shot.png");
+    const size_t plte = png.find("PLTE");
+    ASSERT_NE(plte, std::string::npos);
+    EXPECT_EQ(png.substr(plte - 4, 4), std::string("\0\0\x03\0", 4));
+    EXPECT_EQ(png.substr(plte + 4, 3), "\xff\xff\xff");  // 63 63 63 widened
+    EXPECT_EQ(png.substr(plte + 4 + 3, 3), "\xff\xfb\xfb");  // (252, 251, 250) >> 2 = (63, 62, 62)
+}
+
+TEST_F(ProgramRun, SixteenColourScreenShowsTheLegendOnItsLastRow)
+{
+    write_image("a.pcx");
+    const RunResult r = run("TAVRO_ADAPTER=ega", "a.pcx", "key Enter\nscreenshot shot.png\ntext screen.txt\nkey Esc Enter\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(folder / "screen.txt"), std::string(24, '\n') + LEGEND + "\n");
+    const std::string png = slurp(folder / "shot.png");
+    EXPECT_EQ(png.substr(16, 10), std::string("\0\0\x02\x80\0\0\x01\x5e\x08\x03", 10));  // 640 x 350
+    const size_t plte = png.find("PLTE");
+    ASSERT_NE(plte, std::string::npos);
+    EXPECT_EQ(png.substr(plte - 4, 4), std::string("\0\0\0\x30", 4));  // 16 entries
+}
+
+TEST_F(ProgramRun, ScriptErrorsAndEndsAreStatusThree)
+{
+    write_image("a.pcx");
+    RunResult r = run("", "a.pcx", "key Enter\n\nkey Escape\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");  // reported before anything else runs
+    EXPECT_NE(r.err.find("line 3: key: unknown key name 'Escape'"), std::string::npos) << r.err;
+
+    r = run("", "a.pcx", "key Enter\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("input script ended"), std::string::npos);
+}
+
+TEST_F(ProgramRun, ZoomsThatCannotBeUsedEndWithStatusOneAndAMessage)
+{
+    write_image("a.pcx");
+    for (const char* zoom : {"0", "-2", "abc", "nan", "1e9"}) {
+        const RunResult r = run("", std::string("a.pcx 0 0 ") + zoom, THROUGH);
+        EXPECT_EQ(r.status, 1) << zoom;
+        EXPECT_NE(r.out.find("Недопустимый масштаб: " + std::string(zoom)), std::string::npos) << zoom << r.out;
+    }
+    EXPECT_EQ(run("", "a.pcx 0 0 0.85", THROUGH).status, 0);
+    EXPECT_EQ(run("", "a.pcx 99999 -5 32", THROUGH).status, 0);
+}
+
+TEST_F(ProgramRun, WindowThatCannotOpenPointsAtHeadlessAndEndsWithStatusThree)
+{
+    write_image("a.pcx");
+    const RunResult r = run("TAVRO_VIDEO=window SDL_VIDEODRIVER=x11", "a.pcx", THROUGH);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("TAVRO_VIDEO=headless"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramRun, UnknownSettingsAreRefused)
+{
+    write_image("a.pcx");
+    EXPECT_EQ(run("TAVRO_ADAPTER=hercules", "a.pcx", THROUGH).status, 3);
+    EXPECT_EQ(run("TAVRO_VIDEO=tv", "a.pcx", THROUGH).status, 3);
+}
