@@ -2,6 +2,8 @@
 // The program's spine: command line, start-up, the main loop and the end.
 #include <cstdint>
 
+#include "program_texts.h"
+
 inline constexpr int16_t KEY_ESC = 27;
 
 // The process entry; returns the exit status.
@@ -11,6 +13,3 @@ int run_program(int argument_count, char** arguments);
 void start_up(int argument_count, char** arguments);
 // The exit handler: frees the image buffers.
 void release_buffers();
-
-// The start-up texts.
-inline constexpr const char* LEGEND = "F4= фрагменты F5= классиф. ESC= конец";

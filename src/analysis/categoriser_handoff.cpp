@@ -1,0 +1,173 @@
+#include "categoriser_handoff.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "colour_editor.h"
+#include "configuration.h"
+#include "display.h"
+#include "fragment_histogram.h"
+#include "image_file.h"
+#include "input.h"
+#include "keyboard.h"
+#include "os_services.h"
+#include "platform.h"
+#include "program_texts.h"
+#include "run_mode.h"
+#include "view_state.h"
+
+PaletteOrder palette_order;
+int32_t saved_read_position = PCX_DATA_START;
+
+namespace {
+
+// Row 24 is the one above the legend; a message there stays until the next
+// command clears the message area.
+void report_on_row_24(const std::string& message)
+{
+    hide_mouse_cursor();
+    set_text_cursor(24, 1);
+    console_write(message);
+    show_mouse_cursor();
+}
+
+void clear_message_area() { clear_screen_area(0, view_state.view_bottom + 1, 319, 199); }
+
+bool regular_file(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// An image that cannot be reopened leaves nothing to work on: say so, wait
+// for a key and end the run through the exit handler.
+[[noreturn]] void end_without_image()
+{
+    hide_mouse_cursor();
+    clear_message_area();
+    set_text_cursor(24, 1);
+    console_write(fit_to_row("Не открывается ", image_file.image_path, 40));
+    set_text_cursor(25, 1);
+    console_printf("Закончить любой клавишей ...");
+    keyboard_read_byte();
+    set_display_mode(TEXT_MODE);
+    platform_exit(2);
+}
+
+}  // namespace
+
+std::string fit_to_row(const std::string& prefix, const std::string& name, size_t columns)
+{
+    if (prefix.size() + name.size() <= columns)
+        return prefix + name;
+    const size_t room = columns > prefix.size() + 3 ? columns - prefix.size() - 3 : 0;
+    // Keep the end of the name, where the file's own name is.
+    return prefix + "..." + name.substr(name.size() - room);
+}
+
+void sort_indices_by_count(const Histogram& counts, int16_t n, PaletteOrder& order)
+{
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j >= 1 && counts.counts[order.indices[j]] < counts.counts[order.indices[j - 1]]; --j)
+            std::swap(order.indices[j], order.indices[j - 1]);
+}
+
+bool write_histogram_file(const std::string& path, const Histogram& counts)
+{
+    std::string text;
+    char line[64];
+    std::snprintf(line, sizeof line, "%d\r\n", initial_category_count);
+    text += line;
+    for (size_t i = 0; i < 256; ++i) {
+        std::snprintf(line, sizeof line, " %4d %4d %4d %5ld\r\n", palette.bytes[3 * i] * 4,
+                      palette.bytes[3 * i + 1] * 4, palette.bytes[3 * i + 2] * 4,
+                      static_cast<long>(counts.counts[i]));
+        text += line;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string categoriser_path()
+{
+    const std::string here = std::string("./") + CATEGORISER_PROGRAM;
+    if (regular_file(here))
+        return here;
+    return executable_directory() + "/" + CATEGORISER_PROGRAM;
+}
+
+void categorise_command()
+{
+    hide_mouse_cursor();
+    clear_message_area();
+    if (fragment_count == 0) {
+        set_text_cursor(25, 1);
+        console_printf("Надо выбрать фрагмент !!!");
+        show_mouse_cursor();
+        return;
+    }
+
+    const long position = image_file.image_stream ? std::ftell(image_file.image_stream.get()) : -1;
+    saved_read_position = position >= 0 ? static_cast<int32_t>(position) : PCX_DATA_START;
+    close_image(image_file.image_stream);
+
+    for (size_t i = 0; i < 256; ++i)
+        palette_order.indices[i] = static_cast<uint8_t>(i);
+    sort_indices_by_count(histogram, 256, palette_order);
+
+    // A categoriser that did not run, failed or was killed leaves a stale
+    // or partial result: the editor is not opened on it, the fragments stay
+    // counted for another try, and the reason is shown under the legend.
+    std::string failure;
+    const bool categorise = !skips_categoriser(run_mode);
+    if (categorise && !write_histogram_file(HISTOGRAM_FILE, histogram))
+        failure = fit_to_row("Не записан файл ", HISTOGRAM_FILE, 40);
+
+    set_text_cursor(25, 1);
+    console_printf("Классифицируется . . .");
+    if (categorise && failure.empty()) {
+        const int status = run_program_and_wait(categoriser_path(),
+                                                {CATEGORISER_PROGRAM, HISTOGRAM_FILE, CATEGORISER_RESULT_FILE});
+        char text[64];
+        if (status == CHILD_FAILED_TO_START)
+            failure = "Классификатор не запускается";
+        else if (status != 0) {
+            std::snprintf(text, sizeof text, "Классификатор не сработал: код %d", status);
+            failure = text;
+        }
+    }
+
+    if (failure.empty()) {
+        console_printf("  Готово !");
+        clear_message_area();
+        set_text_cursor(25, 1);
+        console_printf("Редактировать цвета: ESC/F10= возвр");
+        show_mouse_cursor();
+        if (!skips_colour_editor(run_mode))
+            edit_category_colours(image_file.image_path, "tavro.etl");
+        if (fragment_count != -1)
+            fragment_count = 0;
+    } else {
+        show_mouse_cursor();
+    }
+
+    hide_mouse_cursor();
+    clear_message_area();
+    set_text_cursor(25, 1);
+    console_printf("%s", LEGEND);
+    show_mouse_cursor();
+
+    image_file.image_stream.reset(std::fopen(image_file.image_path.c_str(), "rb"));
+    if (!image_file.image_stream || std::fseek(image_file.image_stream.get(), saved_read_position, SEEK_SET) != 0)
+        end_without_image();
+
+    if (!failure.empty())
+        report_on_row_24(failure);
+    show_editor_message();
+}
