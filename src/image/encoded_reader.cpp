@@ -10,6 +10,15 @@ void EncodedReader::seek(int32_t offset)
     std::fseek(stream, block_start, SEEK_SET);
 }
 
+void EncodedReader::move_to(int32_t offset)
+{
+    if (offset >= block_start && offset - block_start <= static_cast<int64_t>(length)) {
+        position = static_cast<size_t>(offset - block_start);
+        return;
+    }
+    seek(offset);
+}
+
 bool EncodedReader::refill()
 {
     block_start += static_cast<int32_t>(length);

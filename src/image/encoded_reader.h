@@ -15,6 +15,10 @@ struct EncodedReader {
 
     // Positions the stream at `offset` with the buffer empty.
     void seek(int32_t offset);
+    // Continues from `offset`: inside the block already in the buffer (or
+    // just at its end, where the stream stands) only the buffer position
+    // moves; anywhere else it seeks.
+    void move_to(int32_t offset);
     int32_t file_offset() const { return block_start + static_cast<int32_t>(position); }
     // The next byte; false once the data has ended.
     bool next(uint8_t& byte)

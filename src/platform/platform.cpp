@@ -100,8 +100,19 @@ void platform_poll(PollKind kind)
         platform_present();
         happened = h.backend->pump(happened || h.scripted ? 0 : IDLE_WAIT_MS) || happened;
     }
-    if (!happened && input_exhausted() && ++h.idle_polls >= IDLE_POLLS_AFTER_INPUT) {
-        std::fprintf(stderr, h.scripted ? "input script ended\n" : "input ended\n");
+    if (happened) {
+        h.idle_polls = 0;
+        return;
+    }
+    // A finished script, or one whose next line is a mouse line that the
+    // program never reads, would otherwise leave the run waiting for ever.
+    const bool stuck = h.scripted && !script_finished(h.script);
+    if ((stuck || input_exhausted()) && ++h.idle_polls >= IDLE_POLLS_AFTER_INPUT) {
+        if (stuck)
+            std::fprintf(stderr, "input script stuck at line %d: the program reads no mouse\n",
+                         h.script.commands[h.script.next].line);
+        else
+            std::fprintf(stderr, h.scripted ? "input script ended\n" : "input ended\n");
         platform_exit(3);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "command_loop.h"
 #include "configuration.h"
 #include "display.h"
 #include "histogram.h"
@@ -14,6 +15,7 @@
 #include "pixel_window.h"
 #include "platform.h"
 #include "run_mode.h"
+#include "view_render.h"
 #include "view_state.h"
 
 namespace {
@@ -58,12 +60,14 @@ void report_memory()
 
 void main_loop()
 {
-    // Until the view is drawn and the command loop runs, the screen shows
-    // the legend and one key ends it.
-    hide_mouse_cursor();
-    show_mouse_cursor();
-    int16_t code = 0, kind = 0;
-    read_key(code, kind);
+    int16_t key = 0;
+    do {
+        hide_mouse_cursor();
+        render_view(view_state.origin_y, view_state.origin_x, pixel_window, image_file.row_offsets,
+                    image_file.read_buffer);
+        show_mouse_cursor();
+        key = command_loop();
+    } while (key != KEY_ESC);
 }
 
 }  // namespace

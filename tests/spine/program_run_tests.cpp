@@ -2,89 +2,12 @@
 // what it leaves behind: its output, its status and the files it writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "pcx_writer.h"
-
-namespace fs = std::filesystem;
+#include "program_runner.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class ProgramRun : public testing::Test {
-protected:
-    fs::path folder;
-
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("tavro-run-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            fs::remove_all(folder);
-    }
-
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-    }
-
-    // environment: "NAME=value ..." placed before the program.
-    RunResult run(const std::string& environment, const std::string& arguments, const std::string& script = "") const
-    {
-        std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ";
-        if (!script.empty()) {
-            write("input.txt", script);
-            command += "TAVRO_INPUT=input.txt ";
-        }
-        command += environment + " '" TAVRO_PROGRAM "' " + arguments + " </dev/null >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = slurp(folder / "out.txt");
-        result.err = slurp(folder / "err.txt");
-        return result;
-    }
-
-    void write_image(const std::string& name, int width = 64, int height = 40) const
-    {
-        IndexedImage image;
-        image.width = width;
-        image.height = height;
-        image.pixels.resize(static_cast<size_t>(width) * height);
-        for (size_t i = 0; i < image.pixels.size(); ++i)
-            image.pixels[i] = static_cast<uint8_t>(i * 7);
-        for (size_t i = 0; i < 768; ++i)
-            image.palette[i] = static_cast<uint8_t>(255 - i % 256);
-        ASSERT_TRUE(write_pcx_file((folder / name).string(), image));
-    }
-};
-
 const std::string MEMORY_REPORT_END = "Свободно EMM-памяти: 0 kb\nНажмите любую клавишу . . .\n";
-const std::string LEGEND = "F4= фрагменты F5= классиф. ESC= конец";
+const std::string& LEGEND = LEGEND_TEXT;
 // Start-up key, then Esc for the main screen and a key for the closing message.
 const std::string THROUGH = "key Enter\nkey Esc\nkey Enter\n";
 
@@ -143,9 +66,8 @@ TEST_F(ProgramRun, WithoutAMouseDriverEndsWithStatusOneAndNoMessage)
 TEST_F(ProgramRun, GoodImageReachesTheGraphicsScreenWithItsPaletteAndLegend)
 {
     write_image("a.pcx");
-    const RunResult r = run("", "a.pcx", "key Enter\nscreenshot shot.png\ntext screen.txt\nkey Esc\n"
-                                       // the read of Esc is a poll of its own
-                                       "text before-closing.txt\ntext closing.txt\nkey Enter\n");
+    const RunResult r = run("", "a.pcx", "key Enter\nscreenshot shot.png\ntext screen.txt\nkey Esc\n" +
+                                       settled("text closing.txt") + "key Enter\n");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string screen = slurp(folder / "screen.txt");
     EXPECT_EQ(screen, std::string(24, '\n') + LEGEND + "\n");

@@ -1,0 +1,108 @@
+#pragma once
+// Runs the program as a user runs it, with scripted input, in a scratch
+// folder of its own, and collects what it leaves behind: its output, its
+// status and the files it writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pcx_writer.h"
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramRun : public testing::Test {
+protected:
+    std::filesystem::path folder;
+
+    void SetUp() override
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("tavro-run-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            std::filesystem::remove_all(folder);
+    }
+
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const { return slurp(folder / name); }
+
+    // environment: "NAME=value ..." placed before the program.
+    RunResult run(const std::string& environment, const std::string& arguments, const std::string& script = "") const
+    {
+        std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ";
+        if (!script.empty()) {
+            write("input.txt", script);
+            command += "TAVRO_INPUT=input.txt ";
+        }
+        command += environment + " '" TAVRO_PROGRAM "' " + arguments + " </dev/null >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = read("out.txt");
+        result.err = read("err.txt");
+        return result;
+    }
+
+    // A small image whose pixel values run through the palette, with a
+    // palette of falling values.
+    IndexedImage sample_image(int width = 64, int height = 40) const
+    {
+        IndexedImage image;
+        image.width = width;
+        image.height = height;
+        image.pixels.resize(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < 768; ++i)
+            image.palette[i] = static_cast<uint8_t>(255 - i % 256);
+        return image;
+    }
+    void write_image(const std::string& name, int width = 64, int height = 40) const
+    {
+        ASSERT_TRUE(write_pcx_file((folder / name).string(), sample_image(width, height)));
+    }
+};
+
+// A script line written six times. A key line runs at one poll, and the
+// program reads the key over up to five more (a mouse read and a key test
+// of the event wait, the key test of the key read, and a byte read for each
+// of its two bytes) before it acts on it; a dump or screenshot meant for the
+// state after that key is repeated, and the last copies see it.
+inline std::string settled(const std::string& line)
+{
+    std::string lines;
+    for (int i = 0; i < 6; ++i)
+        lines += line + "\n";
+    return lines;
+}
+
+// Text the program prints, as the text dumps show it.
+inline const std::string LEGEND_TEXT = "F4= фрагменты F5= классиф. ESC= конец";
