@@ -4,8 +4,9 @@
 set -eu
 
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev"
+# The tests also drive the real window on a virtual X server.
 if [ "${1:-}" = "--test" ]; then
-    packages="$packages"
+    packages="$packages xvfb xauth xdotool x11-apps"
 fi
 
 missing=""

@@ -2,9 +2,12 @@
 
 #include "platform.h"
 #include "program.h"
+#include "usage.h"
 
 int main(int argument_count, char** arguments)
 {
+    if (print_information(argument_count, arguments))
+        return 0;
     PlatformSettings settings;
     std::string error;
     if (!read_platform_settings(settings, error)) {

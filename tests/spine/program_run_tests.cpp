@@ -135,3 +135,20 @@ TEST_F(ProgramRun, UnknownSettingsAreRefused)
     EXPECT_EQ(run("TAVRO_ADAPTER=hercules", "a.pcx", THROUGH).status, 3);
     EXPECT_EQ(run("TAVRO_VIDEO=tv", "a.pcx", THROUGH).status, 3);
 }
+
+TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStartingAndAFileOfThatNameStillOpens)
+{
+    RunResult r = run("", "--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* part : {"Запуск: tavro ФАЙЛ.pcx", "Главный экран:", "Редактор цветов:", "TAVRO_INPUT",
+                             "TAVRO_ADAPTER=vga|ega|ega-mono|cga|mda|none", "./--help"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    r = run("", "--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("tavro ", 0), 0u);
+
+    write_image("--help");
+    r = run("", "./--help", THROUGH);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Нажмите любую клавишу"), std::string::npos);
+}
