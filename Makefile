@@ -23,8 +23,9 @@ build: configure
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j2 --timeout 300
 
+# make run [IMAGE=path/to/file.pcx] [INPLACE=1]
 run: build
-	sh scripts/run-sample.sh $(BUILD)
+	IMAGE="$(IMAGE)" INPLACE="$(INPLACE)" sh scripts/run-sample.sh $(BUILD)
 
 PREFIX ?= /usr/local
 install: build

@@ -1,29 +1,39 @@
 #!/bin/sh
-# Opens the sample map in a window, working on a copy in a folder of the
-# build tree so that the repository and the generated sample stay as they are.
-# Without a display it runs a short scripted session headless and names the
-# screenshot it wrote.
+# Prepares a working folder in the build tree and opens tavro there in a
+# window: a copy of the sample map (or of IMAGE), with a tavro.cfg and a
+# tavro.etl made for the sample. The repository and the generated sample stay
+# as they are; INPLACE=1 works on IMAGE itself.
+# Without a display it runs the scripted walkthrough headless and names the
+# files it wrote.
 set -eu
+walkthrough="$(cd "$(dirname "$0")" && pwd)/walkthrough.txt"
 build=${1:-build}
 work="$build/work"
 mkdir -p "$work"
-cp "$build/samples/map.pcx" "$work/map.pcx"
-cd "$work"
-program="../bin/tavro"
+cp "$build/samples/tavro.cfg" "$build/samples/tavro.etl" "$work/"
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    echo "tavro: opening $work/map.pcx (press a key in this terminal first, Esc in the window to end)"
-    exec "$program" map.pcx
+if [ -n "${IMAGE:-}" ]; then
+    [ -f "$IMAGE" ] || { echo "tavro: no image $IMAGE" >&2; exit 1; }
+    if [ "${INPLACE:-0}" = 1 ]; then
+        image=$(cd "$(dirname "$IMAGE")" && pwd)/$(basename "$IMAGE")
+    else
+        cp "$IMAGE" "$work/image.pcx"
+        image=image.pcx
+    fi
+else
+    cp "$build/samples/map.pcx" "$work/map.pcx"
+    image=map.pcx
 fi
 
-echo "tavro: no display here (DISPLAY and WAYLAND_DISPLAY are unset); running a scripted session headless"
-cat > sample-session.txt <<'SCRIPT'
-# start-up key, the main screen, Esc, the closing key
-key Enter
-screenshot sample-start.png
-text sample-start.txt
-key Esc
-key Enter
-SCRIPT
-TAVRO_INPUT=sample-session.txt "$program" map.pcx
-echo "tavro: wrote $work/sample-start.png and $work/sample-start.txt"
+cd "$work"
+program="../bin/tavro"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "tavro: working in $work on $image"
+    echo "tavro: press a key here for the start-up report; the window opens then"
+    exec "$program" "$image"
+fi
+
+echo "tavro: no display here (DISPLAY and WAYLAND_DISPLAY are unset); running the walkthrough headless"
+TAVRO_INPUT="$walkthrough" "$program" "$image"
+echo "tavro: the walkthrough wrote into $work:"
+ls -1 walkthrough-*.png tavro.pro tavro.pr1 tavronew.etl 2>/dev/null | sed 's/^/  /'
