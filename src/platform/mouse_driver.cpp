@@ -56,6 +56,7 @@ int mouse_reset()
     mouse_driver.x = extent.width / 2;
     mouse_driver.y = extent.height / 2;
     mouse_driver.buttons = 0;
+    mouse_driver.unread_buttons.clear();
     mouse_driver.hide_count = -1;
     mouse_driver.mickeys_x = 8;
     mouse_driver.mickeys_y = 16;
@@ -109,6 +110,11 @@ int mouse_get_state(int& x, int& y)
     platform_poll(PollKind::mouse_read);
     x = mouse_driver.x;
     y = mouse_driver.y;
+    if (!mouse_driver.unread_buttons.empty()) {
+        const int buttons = mouse_driver.unread_buttons.front();
+        mouse_driver.unread_buttons.pop_front();
+        return buttons;
+    }
     return mouse_driver.buttons;
 }
 
@@ -135,7 +141,17 @@ void mouse_pointer_moved(int x, int y)
     mouse_set_position(x, y);
 }
 
-void mouse_buttons_changed(int buttons) { mouse_driver.buttons = buttons & 7; }
+void mouse_buttons_changed(int buttons)
+{
+    buttons &= 7;
+    if (buttons == mouse_driver.buttons)
+        return;
+    mouse_driver.buttons = buttons;
+    // A short memory: a hand clicks a few times a second, the program reads
+    // hundreds of times.
+    if (mouse_driver.unread_buttons.size() < 16)
+        mouse_driver.unread_buttons.push_back(buttons);
+}
 
 bool mouse_cursor_visible() { return mouse_driver.installed && mouse_driver.hide_count == 0; }
 

@@ -5,6 +5,7 @@
 // position and the buttons.
 #include <array>
 #include <cstdint>
+#include <deque>
 
 struct MouseCursorShape {
     std::array<uint16_t, 16> screen_mask{};  // AND mask, bit 15 = leftmost pixel
@@ -23,6 +24,10 @@ struct MouseDriver {
     int hide_count = -1;         // 0: cursor visible; below 0: hidden
     int mickeys_x = 8, mickeys_y = 16;
     MouseCursorShape shape{};
+    // Button changes not yet seen by a read, oldest first: a quick click
+    // (press and release between two reads) is still seen pressed by one
+    // read and released by the next.
+    std::deque<int> unread_buttons;
 };
 
 extern MouseDriver mouse_driver;
@@ -38,7 +43,8 @@ void mouse_set_graphics_cursor(int hot_x, int hot_y, const uint16_t masks[32]); 
 void mouse_set_position(int x, int y);  // held within the limits
 void mouse_show_cursor();               // undoes one hide; never above visible
 void mouse_hide_cursor();
-// One poll of the input; stores the position and returns the button mask.
+// One poll of the input; stores the position and returns the button mask,
+// the oldest change not yet read when there are several.
 int mouse_get_state(int& x, int& y);
 void mouse_set_horizontal_limits(int min_x, int max_x);  // swapped when given the wrong way round
 void mouse_set_vertical_limits(int min_y, int max_y);

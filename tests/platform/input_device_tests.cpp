@@ -138,3 +138,23 @@ TEST(Keyboard, AFullBufferDropsWholeKeystrokes)
     EXPECT_EQ(keyboard_pending(), KEYBOARD_BUFFER_CAPACITY);
     keyboard_clear();
 }
+
+TEST(MouseDriver, QuickClickBetweenTwoReadsIsStillSeenPressedThenReleased)
+{
+    use_headless_display(VGA_MODE);
+    mouse_reset();
+    int x = 0, y = 0;
+    // Press and release arrive together, as from a quick tap, then a second
+    // press: each change is seen by one read, in order.
+    mouse_buttons_changed(1);
+    mouse_buttons_changed(0);
+    mouse_buttons_changed(2);
+    EXPECT_EQ(mouse_get_state(x, y), 1);
+    EXPECT_EQ(mouse_get_state(x, y), 0);
+    EXPECT_EQ(mouse_get_state(x, y), 2);
+    EXPECT_EQ(mouse_get_state(x, y), 2);  // held
+    mouse_buttons_changed(2);             // no change, nothing to read
+    mouse_buttons_changed(0);
+    EXPECT_EQ(mouse_get_state(x, y), 0);
+    EXPECT_EQ(mouse_get_state(x, y), 0);
+}
