@@ -12,6 +12,7 @@
 #include "number_parsing.h"
 #include "os_services.h"
 #include "text_file.h"
+#include "text_format.h"
 
 // Compiled to code page 866, the bytes the files hold.
 constexpr std::string_view COUNT_MARKER = "[Число классов]";
@@ -125,37 +126,20 @@ int16_t read_etalon_file(const std::string& path, EtalonColours& colours)
     return count;
 }
 
-[[gnu::format(printf, 2, 3)]] static void append_format(std::string& text, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length > 0) {
-        const size_t old_size = text.size();
-        text.resize(old_size + static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data() + old_size, static_cast<size_t>(length) + 1, format, args);
-        text.resize(old_size + static_cast<size_t>(length));
-    }
-    va_end(args);
-}
-
 // The file's text with LF line ends, as the program holds text.
 static std::string etalon_file_text(int16_t count, const EtalonColours& colours)
 {
     const LocalDateTime now = current_date_time();
     std::string text;
-    append_format(text, "//  дата:  %02d/%02d/%02d", now.month, now.day, (now.year % 100 + 100) % 100);
-    append_format(text, ",  время:  %02d:%02d:%02d\n", now.hour, now.minute, now.second);
+    text += format_text("//  дата:  %02d/%02d/%02d", now.month, now.day, (now.year % 100 + 100) % 100);
+    text += format_text(",  время:  %02d:%02d:%02d\n", now.hour, now.minute, now.second);
     text += COUNT_MARKER;
-    append_format(text, "\n %d\n\n", count);
+    text += format_text("\n %d\n\n", count);
     text += COLOUR_MARKER;
     text += '\n';
     for (int16_t i = 0; i < count; ++i) {
         const RgbColour& colour = colours[static_cast<size_t>(i)];
-        append_format(text, "%5.1f,  %5.1f,  %5.1f\n", static_cast<double>(colour.r), static_cast<double>(colour.g),
+        text += format_text("%5.1f,  %5.1f,  %5.1f\n", static_cast<double>(colour.r), static_cast<double>(colour.g),
                       static_cast<double>(colour.b));
     }
     return text;

@@ -9,6 +9,7 @@
 
 #include "text/cp866.h"
 #include "text/psf_font.h"
+#include "text_format.h"
 #include "video_adapter.h"
 
 namespace {
@@ -149,13 +150,10 @@ void console_write(std::string_view cp866)
 
 void console_printf(const char* format, ...)
 {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    console_write(format_text_v(format, args));
     va_end(args);
-    if (length > 0)
-        console_write(std::string_view(buffer, std::min<size_t>(static_cast<size_t>(length), sizeof buffer - 1)));
 }
 
 void console_forget_cells(int x1, int y1, int x2, int y2)

@@ -1,7 +1,8 @@
 #include "text_file.h"
 
 #include <cstdarg>
-#include <vector>
+
+#include "text_format.h"
 
 TextFile TextFile::open(const std::string& path, const char* mode)
 {
@@ -60,14 +61,6 @@ void TextFile::printf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        write(std::string_view(buffer.data(), static_cast<size_t>(length)));
-    }
+    write(format_text_v(format, args));
     va_end(args);
 }

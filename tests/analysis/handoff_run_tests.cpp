@@ -200,3 +200,12 @@ TEST_F(HandOff, TenthAndEleventhFragments)
     EXPECT_NE(read("eleventh.txt").find("номер:11\nБольше, чем 10 не помещается\n"), std::string::npos)
         << read("eleventh.txt");
 }
+
+TEST_F(HandOff, ImageThatCannotBeReopenedEndsTheRunInOrder)
+{
+    categoriser("rm map.pcx");  // the image is gone when the hand-off returns
+    const RunResult r = run("", "map.pcx 0 0 1 P", START + MARK + "key F5\n" + settled("text gone.txt") + "key Enter\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(read("gone.txt").find("\nНе открывается map.pcx\nЗакончить любой клавишей ...\n"), std::string::npos)
+        << read("gone.txt");
+}

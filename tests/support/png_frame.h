@@ -18,6 +18,9 @@ struct PngFrame {
     std::vector<std::array<uint8_t, 3>> palette;  // PLTE entries
 
     uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+    // The colour a viewer shows at (x, y).
+    const std::array<uint8_t, 3>& colour_at(int x, int y) const { return palette[at(x, y)]; }
+    bool operator==(const PngFrame&) const = default;
 };
 
 // A 6-bit register level as the screenshot widens it to 8 bits.
