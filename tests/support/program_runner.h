@@ -30,6 +30,8 @@ inline std::string slurp(const std::filesystem::path& path)
     return text.str();
 }
 
+inline std::string read_file_text(const std::string& path) { return slurp(path); }
+
 class ProgramRun : public testing::Test {
 protected:
     std::filesystem::path folder;

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "png_frame.h"
 #include "program_runner.h"
+#include "walkthrough_run.h"
 #include "sample_images.h"
 #include "sdl_letterbox.h"
 #include "x_session.h"
@@ -55,25 +57,47 @@ protected:
         return image;
     }
 
+    // The window position of the centre of screen pixel (column, row).
+    std::string at_pixel(const std::string& window, int column, int row) const
+    {
+        const std::string geometry = session->x("xdotool getwindowgeometry --shell " + window);
+        auto value = [&](const std::string& key) {
+            const size_t at = geometry.find(key + "=");
+            return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + key.size() + 1);
+        };
+        const LetterboxRect picture = letterbox_rect(value("WIDTH"), value("HEIGHT"));
+        const int x = picture.x + static_cast<int>((column + 0.5) * picture.width / 320.0);
+        const int y = picture.y + static_cast<int>((row + 0.5) * picture.height / 200.0);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    void pointer_to(const std::string& window, int column, int row) const
+    {
+        session->x("xdotool mousemove --window " + window + " " + at_pixel(window, column, row));
+        pause_ms(80);
+    }
+    void click(const std::string& window, int column, int row) const
+    {
+        pointer_to(window, column, row);
+        session->x("xdotool click 1");
+        pause_ms(150);
+    }
+    // A press, a drag in a few steps, a release: a rubber band.
+    void drag(const std::string& window, int from_column, int from_row, int to_column, int to_row) const
+    {
+        pointer_to(window, from_column, from_row);
+        session->x("xdotool mousedown 1");
+        pause_ms(100);
+        for (int step = 1; step <= 4; ++step)
+            pointer_to(window, from_column + (to_column - from_column) * step / 4,
+                       from_row + (to_row - from_row) * step / 4);
+        session->x("xdotool mouseup 1");
+        pause_ms(150);
+    }
+
     static std::unique_ptr<XSession> session;
 };
 
 std::unique_ptr<XSession> RealWindow::session;
-
-RgbImage read_png(const std::string& path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    RgbImage image;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return image;
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr);
-    return image;
-}
 
 std::string write_png(const RgbImage& image, const std::string& path)
 {
@@ -112,7 +136,7 @@ TEST_F(RealWindow, ShowsWhatTheHeadlessScreenShowsForTheSameKeys)
     const std::string road = "key Enter\nkey Right\n" + pause + "type +\n" + pause + "key Down\n" +
                              settled("screenshot headless.png") + "key Esc\nkey Enter\n";
     ASSERT_EQ(run("", "map.pcx", road).status, 0);
-    const RgbImage expected = read_png((folder / "headless.png").string());
+    const PngFrame expected = read_png_frame((folder / "headless.png").string());
     ASSERT_EQ(expected.width, 320);
 
     WindowedProgram program(*session, folder, "map.pcx");
@@ -137,7 +161,7 @@ TEST_F(RealWindow, ShowsWhatTheHeadlessScreenShowsForTheSameKeys)
             const int wy = picture.y + static_cast<int>((y + 0.5) * picture.height / 200.0);
             const uint8_t* a = shown.at(wx, wy);
             std::copy(a, a + 3, &sampled.rgb[(static_cast<size_t>(y) * 320 + x) * 3]);
-            const uint8_t* b = expected.at(x, y);
+            const uint8_t* b = expected.colour_at(x, y).data();
             const int difference = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
             differing += difference > 40;
         }
@@ -147,4 +171,69 @@ TEST_F(RealWindow, ShowsWhatTheHeadlessScreenShowsForTheSameKeys)
 
     keys(window, "Escape Return");
     EXPECT_EQ(program.wait_for_exit(), 0) << program.read("err.txt");
+}
+
+TEST_F(RealWindow, WalksTheWholeRoadByHandAsTheWalkthroughDoes)
+{
+    // The walkthrough, headless, in a folder of its own: what the road should
+    // leave behind.
+    const auto headless = folder / "headless";
+    std::filesystem::create_directories(headless);
+    copy_sample(headless);
+    const std::string script = read_file_text(WALKTHROUGH);
+    ASSERT_EQ(std::system(("cd '" + headless.string() + "' && TAVRO_INPUT='" + WALKTHROUGH + "' '" TAVRO_PROGRAM
+                           "' map.pcx >/dev/null 2>&1")
+                              .c_str()),
+              0);
+
+    // The same road by hand in the window.
+    copy_sample(folder);
+    WindowedProgram program(*session, folder, "map.pcx");
+    const std::string window = program.window();
+    ASSERT_FALSE(window.empty()) << program.read("err.txt");
+    keys(window, "minus Next ctrl+Next space");
+    // Each "click C R" of the script is a click at screen column C; each
+    // "mouse X Y" a position of X / 2.
+    click(window, 40, 30);
+    drag(window, 20, 30, 55, 80);
+    keys(window, "F4");
+    click(window, 150, 40);
+    drag(window, 130, 40, 190, 120);
+    keys(window, "F4 F5");
+    pause_ms(1500);  // the categoriser runs, the editor opens
+    click(window, 30, 40);
+    click(window, 232, 17);
+    keys(window, "Return");
+    click(window, 160, 110);
+    click(window, 292, 32);
+    keys(window, "R R g I Return F10");
+    pause_ms(500);
+    pointer_to(window, 319, 199);
+    pause_ms(300);
+    const RgbImage shown = dump(window);
+    keys(window, "Escape Return");
+    ASSERT_EQ(program.wait_for_exit(), 0) << program.read("err.txt");
+
+    // The files are those of the scripted road, but for the time written
+    // into the etalons' first line.
+    // (Compared as truth values: the files are long.)
+    EXPECT_TRUE(read("tavro.pro") == slurp(headless / "tavro.pro")) << "tavro.pro differs";
+    EXPECT_TRUE(read("tavro.pr1") == slurp(headless / "tavro.pr1")) << "tavro.pr1 differs";
+    const std::string etalons = read("tavronew.etl"), expected_etalons = slurp(headless / "tavronew.etl");
+    ASSERT_NE(etalons.find('\n'), std::string::npos) << "no tavronew.etl";
+    EXPECT_EQ(etalons.substr(etalons.find('\n')), expected_etalons.substr(expected_etalons.find('\n')));
+    EXPECT_TRUE(read("map.pcx") == slurp(headless / "map.pcx")) << "the palette blocks differ";
+
+    // And the window showed what the headless screen showed at the end.
+    const PngFrame expected = read_png_frame((headless / "walkthrough-11-saved.png").string());
+    const LetterboxRect picture = letterbox_rect(shown.width, shown.height);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint8_t* a = shown.at(picture.x + static_cast<int>((x + 0.5) * picture.width / 320.0),
+                                        picture.y + static_cast<int>((y + 0.5) * picture.height / 200.0));
+            const uint8_t* b = expected.colour_at(x, y).data();
+            differing += std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 40;
+        }
+    EXPECT_LT(differing, 300 * 200 / 50) << differing << " pixels differ";
 }

@@ -1,0 +1,305 @@
+#include "brute_force.h"
+#include "categorise.h"
+#include "result_file.h"
+#include "test_palettes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+static OklabColour oklab_of(const TestColour& c)
+{
+    return srgb_to_oklab({double(c.red), double(c.green), double(c.blue)});
+}
+
+// The colour of the weighted Oklab centroid, computed here from scratch.
+static SrgbColour centroid_colour(const std::vector<std::pair<TestColour, double>>& weighted)
+{
+    double mass = 0;
+    OklabColour sum;
+    for (const auto& [colour, weight] : weighted) {
+        const OklabColour lab = oklab_of(colour);
+        mass += weight;
+        sum = {sum.l + weight * lab.l, sum.a + weight * lab.a, sum.b + weight * lab.b};
+    }
+    return oklab_to_srgb({sum.l / mass, sum.a / mass, sum.b / mass});
+}
+
+static void expect_colour(const SrgbColour& actual, const SrgbColour& expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.red, expected.red, 1e-6) << what;
+    EXPECT_NEAR(actual.green, expected.green, 1e-6) << what;
+    EXPECT_NEAR(actual.blue, expected.blue, 1e-6) << what;
+}
+
+static std::vector<int64_t> category_weights(const HistogramInput& input, const Categorisation& result)
+{
+    std::vector<int64_t> weight(static_cast<size_t>(result.count), 0);
+    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+        weight[static_cast<size_t>(result.category[i] - 1)] += input.entries[i].count;
+    }
+    return weight;
+}
+
+TEST(Categorise, ExactAnswersForTheSimpleCases)
+{
+    const TestColour red{252, 0, 0, 0};
+    const TestColour blue{0, 0, 252, 0};
+    const TestColour olive{128, 128, 0, 0};
+    const struct {
+        const char* what;
+        HistogramInput input;
+        std::vector<SrgbColour> colours; // of categories 1, 2, ...
+        std::array<int, 4> first_categories; // of palette indices 0..3
+        int rest_category;                   // of indices 4..255
+    } cases[] = {
+        // All counts 0: every distinct colour weighs 1, however often it is in the palette,
+        // so the one category lies half-way between red and blue in Oklab.
+        {"all counts 0, K = 1", palette_of({red}, 1, blue), {centroid_colour({{red, 1}, {blue, 1}})}, {1, 1, 1, 1}, 1},
+        // Equal weights: numbered by the first colour in R, G, B order, blue before red.
+        {"all counts 0, K = 80", palette_of({red}, 80, blue), {{0, 0, 252}, {252, 0, 0}}, {2, 1, 1, 1}, 1},
+        // One colour with a count: one category, its colour exactly, for every index.
+        {"single non-zero count",
+         palette_of({{10, 200, 30, 0}, {100, 150, 200, 5}, red, blue}, 16, olive),
+         {{100, 150, 200}},
+         {1, 1, 1, 1},
+         1},
+        // No more weighted colours than K: each its own category, by falling count; the
+        // zero-count filler goes to the nearest one.
+        {"K at least the colours",
+         palette_of({{red.red, 0, 0, 5}, {0, 0, 252, 9}, {128, 128, 0, 7}, {240, 240, 240, 1}}, 4, {0, 0, 240, 0}),
+         {{0, 0, 252}, {128, 128, 0}, {252, 0, 0}, {240, 240, 240}},
+         {3, 1, 2, 4},
+         1},
+        // K = 1: the weighted centroid, duplicated entries' counts added (red 3 + 1).
+        {"K = 1 with duplicates",
+         palette_of({{252, 0, 0, 3}, {0, 0, 252, 2}, {252, 0, 0, 1}, {128, 128, 0, 4}}, 1, olive),
+         {centroid_colour({{red, 4}, {blue, 2}, {olive, 4}})},
+         {1, 1, 1, 1},
+         1},
+    };
+    for (const auto& c : cases) {
+        const Categorisation result = categorise_palette(c.input);
+        ASSERT_EQ(result.count, static_cast<int>(c.colours.size())) << c.what;
+        for (size_t k = 0; k < c.colours.size(); ++k) {
+            expect_colour(result.colour[k], c.colours[k], std::string(c.what) + ", category " + std::to_string(k + 1));
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(result.category[i], c.first_categories[i]) << c.what << ", index " << i;
+        }
+        for (size_t i = 4; i < PALETTE_SIZE; ++i) {
+            ASSERT_EQ(result.category[i], c.rest_category) << c.what << ", index " << i;
+        }
+    }
+}
+
+TEST(Categorise, DuplicatedPaletteColoursShareACategory)
+{
+    HistogramInput input = random_palette(41, 12);
+    // Copies of earlier entries with counts of their own, some 0.
+    ProjectRandom random(42);
+    for (size_t i = 128; i < PALETTE_SIZE; ++i) {
+        const PaletteCount& original = input.entries[random.below(128)];
+        input.entries[i] = {original.red, original.green, original.blue, static_cast<int64_t>(random.below(3) * 50)};
+    }
+    const Categorisation result = categorise_palette(input);
+    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+        for (size_t j = i + 1; j < PALETTE_SIZE; ++j) {
+            const PaletteCount& p = input.entries[i];
+            const PaletteCount& q = input.entries[j];
+            if (p.red == q.red && p.green == q.green && p.blue == q.blue) {
+                ASSERT_EQ(result.category[i], result.category[j]) << i << " and " << j;
+            }
+        }
+    }
+}
+
+TEST(Categorise, GreyPaletteReachesTheBruteForceOptimum)
+{
+    // Ten greys far enough apart that no categories merge; K from 2 to 5.
+    const int levels[] = {0, 24, 52, 64, 100, 136, 148, 200, 228, 252};
+    const int64_t counts[] = {40, 3, 17, 200, 9, 1, 66, 5, 120, 31};
+    HistogramInput input;
+    WeightedColours colours;
+    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+        const size_t grey = i % 10;
+        // every grey four times or so, the counts spread over the copies
+        input.entries[i] = {levels[grey], levels[grey], levels[grey], i < 10 ? counts[grey] : 0};
+    }
+    for (size_t g = 0; g < 10; ++g) {
+        colours.colour.push_back(srgb_to_oklab({double(levels[g]), double(levels[g]), double(levels[g])}));
+        colours.weight.push_back(static_cast<double>(counts[g]));
+    }
+    for (int k = 2; k <= 5; ++k) {
+        input.category_limit = k;
+        const Categorisation result = categorise_palette(input);
+        ASSERT_EQ(result.count, k);
+        const double optimum = brute_force_optimum(colours, k);
+        // The written labels, scored by the brute force's own error.
+        std::vector<int> labels;
+        for (size_t g = 0; g < 10; ++g) {
+            labels.push_back(result.category[g] - 1);
+        }
+        BruteForce scorer{colours, k, labels};
+        EXPECT_NEAR(scorer.error_of(labels), optimum, 1e-12 * optimum) << "K " << k;
+        EXPECT_NEAR(result.error, optimum, 1e-12 * optimum) << "K " << k;
+    }
+}
+
+TEST(Categorise, EveryColourZeroCountOnesIncludedLandsOnItsNearestCategory)
+{
+    for (const uint64_t seed : {51u, 52u, 53u}) {
+        for (const int limit : {8, 80}) {
+            HistogramInput input = random_palette(seed, limit);
+            ProjectRandom random(seed);
+            for (PaletteCount& e : input.entries) {
+                if (random.below(10) < 6) {
+                    e.count = 0;
+                }
+            }
+            const Categorisation result = categorise_palette(input);
+            std::vector<OklabColour> written;
+            for (const SrgbColour& c : result.colour) {
+                written.push_back(srgb_to_oklab(c));
+            }
+            for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+                const PaletteCount& e = input.entries[i];
+                const OklabColour lab = srgb_to_oklab({double(e.red), double(e.green), double(e.blue)});
+                size_t nearest = 0;
+                for (size_t k = 1; k < written.size(); ++k) {
+                    if (squared_distance(lab, written[k]) < squared_distance(lab, written[nearest])) {
+                        nearest = k;
+                    }
+                }
+                EXPECT_EQ(result.category[i], static_cast<int>(nearest) + 1)
+                    << "seed " << seed << ", K " << limit << ", index " << i << (e.count == 0 ? " (count 0)" : "");
+            }
+        }
+    }
+}
+
+TEST(Categorise, WrittenCategoriesLieAtLeastAJustNoticeableDifferenceApart)
+{
+    // A smooth ramp of 256 shades, where K = 80 would be far more categories than anyone
+    // could tell apart, and random palettes.
+    HistogramInput ramp;
+    ramp.category_limit = 80;
+    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+        const int v = static_cast<int>(i);
+        ramp.entries[i] = {v, (v * 3) / 4 + 20, 200 - (v * 3) / 5, static_cast<int64_t>(1 + (i * 37) % 101)};
+    }
+    EXPECT_LT(categorise_palette(ramp).count, 40);
+    for (const HistogramInput& input : {ramp, random_palette(81, 80), random_palette(82, 32)}) {
+        const Categorisation result = categorise_palette(input);
+        for (size_t p = 0; p < result.colour.size(); ++p) {
+            for (size_t q = p + 1; q < result.colour.size(); ++q) {
+                EXPECT_GE(std::sqrt(squared_distance(srgb_to_oklab(result.colour[p]), srgb_to_oklab(result.colour[q]))),
+                          NEAR_DUPLICATE_DISTANCE - 1e-4)
+                    << p + 1 << " and " << q + 1;
+            }
+        }
+    }
+}
+
+TEST(Categorise, ResultDoesNotDependOnPaletteOrderOrOnTheScaleOfCounts)
+{
+    for (const uint64_t seed : {61u, 62u}) {
+        const HistogramInput input = random_palette(seed, 16);
+        const Categorisation result = categorise_palette(input);
+
+        std::array<size_t, PALETTE_SIZE> order{};
+        std::iota(order.begin(), order.end(), size_t{0});
+        ProjectRandom random(seed + 1000);
+        for (size_t i = PALETTE_SIZE - 1; i > 0; --i) {
+            std::swap(order[i], order[random.below(static_cast<uint32_t>(i + 1))]);
+        }
+        HistogramInput shuffled = input;
+        for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+            shuffled.entries[order[i]] = input.entries[i];
+        }
+        const Categorisation from_shuffled = categorise_palette(shuffled);
+        ASSERT_EQ(from_shuffled.count, result.count);
+        for (size_t k = 0; k < static_cast<size_t>(result.count); ++k) {
+            EXPECT_EQ(from_shuffled.colour[k].red, result.colour[k].red);
+            EXPECT_EQ(from_shuffled.colour[k].green, result.colour[k].green);
+            EXPECT_EQ(from_shuffled.colour[k].blue, result.colour[k].blue);
+        }
+        for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+            EXPECT_EQ(from_shuffled.category[order[i]], result.category[i]) << i;
+        }
+
+        // Not only the same text: the same numbers to the last bit.
+        for (const int64_t factor : {int64_t{3}, int64_t{7}, int64_t{1000}}) {
+            HistogramInput scaled = input;
+            for (PaletteCount& e : scaled.entries) {
+                e.count *= factor;
+            }
+            const Categorisation from_scaled = categorise_palette(scaled);
+            ASSERT_EQ(from_scaled.count, result.count) << factor;
+            EXPECT_EQ(from_scaled.category, result.category) << factor;
+            for (size_t k = 0; k < static_cast<size_t>(result.count); ++k) {
+                EXPECT_EQ(from_scaled.colour[k].red, result.colour[k].red) << factor;
+                EXPECT_EQ(from_scaled.colour[k].green, result.colour[k].green) << factor;
+                EXPECT_EQ(from_scaled.colour[k].blue, result.colour[k].blue) << factor;
+            }
+        }
+    }
+}
+
+TEST(Categorise, CategoriesAreNumberedByFallingWeight)
+{
+    for (const uint64_t seed : {71u, 72u, 73u}) {
+        const HistogramInput input = random_palette(seed, 20);
+        const std::vector<int64_t> weights = category_weights(input, categorise_palette(input));
+        EXPECT_TRUE(std::is_sorted(weights.rbegin(), weights.rend())) << "seed " << seed;
+    }
+}
+
+TEST(Categorise, ShadesAJustNoticeableDifferenceApartBecomeOneCategory)
+{
+    // Two shades one display step apart (about 0.01 in Oklab) and a distinct blue: with K
+    // 80 they are still one category.
+    const HistogramInput input = palette_of({{200, 120, 40, 500}, {204, 120, 40, 300}, {40, 60, 200, 100}}, 80);
+    const Categorisation result = categorise_palette(input);
+    EXPECT_EQ(result.count, 2);
+    EXPECT_EQ(result.category[0], result.category[1]);
+    EXPECT_NE(result.category[0], result.category[2]);
+}
+
+TEST(Categorise, SmallLegendColoursBesideALargeOneAreNotSwallowed)
+{
+    // Paper in many pixels with scanner shades around it, and six small legend inks.
+    HistogramInput input = palette_of(
+        {{240, 236, 224, 200000}, {236, 232, 220, 30000}, {244, 240, 228, 30000}, {240, 232, 224, 20000},
+         {236, 236, 228, 20000}, {200, 40, 40, 40}, {40, 120, 200, 25}, {60, 160, 80, 30}, {150, 80, 160, 20},
+         {240, 140, 50, 35}, {30, 70, 60, 45}},
+        8, {240, 236, 224, 0});
+    const Categorisation result = categorise_palette(input);
+    ASSERT_EQ(result.count, 7);
+    for (size_t ink = 5; ink < 11; ++ink) {
+        for (size_t other = 0; other < 11; ++other) {
+            if (other != ink) {
+                EXPECT_NE(result.category[ink], result.category[other]) << ink << " and " << other;
+            }
+        }
+    }
+    for (size_t shade = 1; shade < 5; ++shade) {
+        EXPECT_EQ(result.category[shade], result.category[0]) << shade;
+    }
+}
+
+TEST(Categorise, CountsUpToTheSigned32BitRangeAreWeighedExactly)
+{
+    // Two heavy colours and one light: with K = 2 the light one must join the nearer heavy
+    // one, and each heavy colour keeps its own colour to print precision.
+    const HistogramInput input =
+        palette_of({{252, 0, 0, 2147483647}, {0, 0, 252, 2147483647}, {240, 20, 20, 1}}, 2, {252, 0, 0, 0});
+    const Categorisation result = categorise_palette(input);
+    ASSERT_EQ(result.count, 2);
+    EXPECT_EQ(result.category[2], result.category[0]);
+    EXPECT_NE(result.category[1], result.category[0]);
+    const SrgbColour red = result.colour[static_cast<size_t>(result.category[0] - 1)];
+    EXPECT_NEAR(red.red, 252.0, 1e-5);
+}
