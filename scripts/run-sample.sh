@@ -29,7 +29,7 @@ cd "$work"
 program="../bin/tavro"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     echo "tavro: working in $work on $image"
-    echo "tavro: press a key here for the start-up report; the window opens then"
+    echo "tavro: the start-up report below waits for a key here; then the window opens"
     exec "$program" "$image"
 fi
 
