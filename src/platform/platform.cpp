@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,10 @@
 
 namespace {
 
-// How long an idle poll waits for the next event. A few milliseconds keep
-// the answer to a key instant and the processor nearly idle.
-constexpr int IDLE_WAIT_MS = 4;
+// How long an idle poll may sleep. An event ends the sleep at once, so this
+// bounds only how often a program with nothing to do wakes up; a frame that
+// waits for the display's next refresh shortens it.
+constexpr int IDLE_WAIT_MS = 50;
 // Polls after the end of the input without a key taken before the run ends.
 constexpr long IDLE_POLLS_AFTER_INPUT = 10000;
 
@@ -98,7 +100,14 @@ void platform_poll(PollKind kind)
     bool happened = h.scripted && run_next_script_command(h.script, kind);
     if (h.backend && video.mode != TEXT_MODE) {
         platform_present();
-        happened = h.backend->pump(happened || h.scripted ? 0 : IDLE_WAIT_MS) || happened;
+        int wait_ms = happened || h.scripted ? 0 : IDLE_WAIT_MS;
+        if (wait_ms > 0 && video.changed) {
+            const auto since = std::chrono::steady_clock::now() - h.last_present;
+            const auto due = std::chrono::milliseconds(h.backend->refresh_interval_ms()) - since;
+            wait_ms = static_cast<int>(
+                std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(due).count(), 1, IDLE_WAIT_MS));
+        }
+        happened = h.backend->pump(wait_ms) || happened;
     }
     if (happened) {
         h.idle_polls = 0;
