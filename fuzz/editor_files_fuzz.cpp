@@ -1,0 +1,48 @@
+// The text files the colour editor reads, each input given to all three
+// readers in the order of an editor entry: tavro.cfg, then the etalons, then
+// the categoriser's result. Then the colours read go through the
+// conversions the editor puts them through on their way to the palette.
+#include <cstdint>
+
+#include "colour_files.h"
+#include "configuration.h"
+#include "fuzz_support.h"
+#include "rgb_colour.h"
+
+namespace {
+
+void convert(const RgbColour& colour)
+{
+    const uint32_t value = register_value(colour);
+    FUZZ_CHECK((value & ~uint32_t{0x3F3F3F}) == 0);
+    (void)palette_byte(colour.r);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const ScratchFile file("colours.txt");
+    const std::string& path = file.write(data, size);
+
+    initial_category_count = DEFAULT_CATEGORY_COUNT;
+    etalon_count = DEFAULT_ETALON_COUNT;
+    read_configuration(path);
+
+    EtalonColours etalons{};
+    const int16_t etalons_read = read_etalon_file(path, etalons);
+    FUZZ_CHECK(etalons_read >= 0 && etalons_read <= ETALON_TABLE_SIZE);
+    for (int16_t k = 0; k < etalons_read; ++k)
+        convert(etalons[static_cast<size_t>(k)]);
+
+    CategorySet result{};
+    read_categoriser_result(path, result);
+    FUZZ_CHECK(result.count >= 0 && result.count <= CATEGORY_TABLE_SIZE);
+    if (size > 0)
+        FUZZ_CHECK(initial_category_count == result.count);
+    for (int16_t k = 0; k < result.count; ++k)
+        convert(result.colours[static_cast<size_t>(k)]);
+    for (const int16_t category : result.category)
+        FUZZ_CHECK(category >= 0 && category < CATEGORY_TABLE_SIZE);
+    return 0;
+}
