@@ -33,3 +33,21 @@ install: build
 
 clean:
 	rm -rf $(BUILD)
+
+# make bench: a Release build in $(BENCH_BUILD) with Google Benchmark, the
+# reference images made there on demand, the benchmark cases (also written to
+# $(BENCH_BUILD)/bench-results.json), bench/compare, and the categoriser's own
+# benchmark when bench/categoriser has one. docs/benchmarks.md has the figures.
+BENCH_BUILD ?= build-bench
+.PHONY: bench
+bench:
+	@sh scripts/install-deps.sh
+	@sh scripts/install-bench-deps.sh
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON
+	cmake --build $(BENCH_BUILD) --target tavro tavro_bench bench_images
+	$(BENCH_BUILD)/bin/tavro_bench --benchmark_out=$(BENCH_BUILD)/bench-results.json --benchmark_out_format=json
+	bench/compare $(BENCH_BUILD)
+	@if [ -x bench/categoriser/run_bench.sh ]; then \
+		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
+		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \
+	fi

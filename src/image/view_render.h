@@ -11,6 +11,7 @@
 // view_state. Cells of the window and the screen outside the drawn part keep
 // what they had. view_width and view_height are narrowed during the call
 // when the image ends inside the view and are 200 and 150 again afterwards.
-// The stream is seeked before it is read and is left somewhere in the data.
+// The stream's position on entry does not matter: the rows are read at their
+// recorded offsets, and the stream is left where it was or in the data.
 void render_view(int16_t origin_y, int16_t origin_x, PixelWindow& window,
                  const std::vector<int32_t>& row_offsets, std::vector<uint8_t>& read_buffer);

@@ -6,6 +6,7 @@
 // file's end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -167,4 +168,76 @@ inline std::vector<uint8_t> cut_inside_a_run(const std::vector<uint8_t>& file, d
         at += packet.size();
     }
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, data_end))};
+}
+
+// Rows of uniform noise (a quarter of the pixels 0xC0 and above, each then a
+// run of one), whose ends differ by row: row r % 4 ends with a noisy pixel,
+// with 70 pixels of one value (runs of more than one), with a high pixel
+// after a different one (a run of one with a high value), or with 41 pixels
+// alternating between two high values (a long stretch of high bytes).
+inline IndexedImage mixed_image(int width, int height, uint32_t seed)
+{
+    IndexedImage image{width, height, {}, {}};
+    uint32_t state = seed * 2654435761u + 1;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int r = 0; r < height; ++r) {
+        std::vector<uint8_t> row(static_cast<size_t>(width));
+        for (auto& pixel : row)
+            pixel = static_cast<uint8_t>(next());
+        const auto tail = [&](int count) { return row.end() - std::min(count, width); };
+        switch (r % 4) {
+        case 1:
+            std::fill(tail(70), row.end(), static_cast<uint8_t>(next() | 0x80));
+            break;
+        case 2:
+            if (width >= 2) {
+                row[row.size() - 2] = 0x11;
+                row.back() = static_cast<uint8_t>(0xC0 | (next() & 0x3F));
+            }
+            break;
+        case 3:
+            for (auto it = tail(41); it != row.end(); ++it)
+                *it = (row.end() - it) % 2 ? 0xE1 : 0xD2;
+            break;
+        }
+        image.pixels.insert(image.pixels.end(), row.begin(), row.end());
+    }
+    for (size_t i = 0; i < image.palette.size(); ++i)
+        image.palette[i] = static_cast<uint8_t>(i);
+    return image;
+}
+
+// Every pixel 0xC0 and above: the encoded rows are high bytes only.
+inline IndexedImage all_high_image(int width, int height)
+{
+    IndexedImage image{width, height, {}, {}};
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            image.pixels.push_back(static_cast<uint8_t>(0xC0 | ((c * 7 + r * 3) % 64)));
+    return image;
+}
+
+// Rows whose bytes lie unevenly: three fifths of each row one colour (a few
+// bytes of runs) and the rest noise below 0xC0 (a byte a pixel), the flat
+// part first or last. A guess of where a column's bytes lie from the row's
+// bytes per pixel then falls short or long.
+inline IndexedImage half_flat_image(int width, int height, bool flat_first)
+{
+    IndexedImage image{width, height, {}, {}};
+    const int flat = width * 3 / 5;
+    uint32_t state = 12345;
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            const bool in_flat = flat_first ? c < flat : c >= width - flat;
+            state = state * 1103515245u + 12345u;
+            const auto noise = static_cast<uint8_t>((state >> 16) % 0xC0);
+            image.pixels.push_back(in_flat ? static_cast<uint8_t>(r % 7 * 5) : noise);
+        }
+    }
+    return image;
 }

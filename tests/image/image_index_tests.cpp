@@ -83,6 +83,44 @@ TEST(ImageIndex, MatchesAPlainDecodeOfGeneratedFiles)
     }
 }
 
+// Files of many read blocks, so that blocks end in every place of a packet
+// and of a row and the byte counts go through many handovers: noise with
+// runs of one, long high stretches, runs across rows, empty runs, rows of
+// high bytes only, and cuts of them.
+TEST(ImageIndex, MatchesAPlainDecodeOfFilesOfManyBlocks)
+{
+    PcxWriteOptions crossing;
+    crossing.runs_cross_rows = true;
+    const auto mixed = encode_pcx(mixed_image(1999, 160, 3));
+    const auto mixed_crossing = encode_pcx(mixed_image(1001, 300, 4), crossing);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+    } files[] = {
+        {"mixed", mixed},
+        {"mixed_crossing", mixed_crossing},
+        {"mixed_empty_runs", with_empty_runs(mixed, 3, 0xC7)},
+        {"photo", encode_pcx(make_photo_image(1200, 500, 6))},
+        {"all_high", encode_pcx(all_high_image(3001, 40))},
+        {"flat_crossing", encode_pcx(make_flat_image(6000, 1200, 7), crossing)},
+        {"mixed_cut_in_a_run", cut_inside_a_run(mixed_crossing, 0.7)},
+        {"all_high_cut_between_packets",
+         [] {
+             auto file = encode_pcx(all_high_image(3001, 40));
+             file.resize(file.size() / 2 & ~size_t{1});
+             return file;
+         }()},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_GT(f.file.size(), 3 * READ_BUFFER_SIZE);
+        const PlainRows plain = plain_rows(f.file);
+        open_test_image(write_test_file(std::string("index-") + f.name + ".pcx", f.file));
+        EXPECT_EQ(image_file.row_offsets, first_offsets(plain));
+        EXPECT_EQ(histogram.counts, plain.packets);
+    }
+}
+
 // Every length the file can be cut to, from the header alone to the whole.
 TEST(ImageIndex, EveryCutOfAFileIndexesOnlyTheBytesItHolds)
 {

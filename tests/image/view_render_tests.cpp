@@ -103,6 +103,26 @@ const FixtureRecipe FIXTURES[] = {
     {"flat_40x3000_tall", [] { return encoded(make_flat_image(40, 3000, 19)); }},
     {"photo_3000x40_wide", [] { return encoded(make_photo_image(3000, 40, 20)); }},
     {"map_2100x1700", [] { return encoded(make_map_image(2100, 1700, 21)); }},
+    // Rows of more than 2048 bytes, entered near their ends when the view is
+    // at the right: rows that end in a single pixel, in a run of one, in a
+    // longer run (which the entry near the end must refuse), in a long
+    // stretch of high bytes; scan lines longer than the rows with runs
+    // across them; rows of high bytes only; data that ends inside a run.
+    {"mixed_2600x44_wide", [] { return encoded(mixed_image(2600, 44, 22)); }},
+    {"mixed_2599x44_padded_crossing",
+     [] {
+         // Rows that start with the padding's 0, so that the padding's run
+         // goes on into the next row.
+         IndexedImage image = mixed_image(2599, 44, 23);
+         for (size_t r = 0; r < 44; ++r)
+             std::fill_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(r * 2599), 5, uint8_t{0});
+         return encoded(image, crossing(2601));
+     }},
+    {"all_high_2400x30", [] { return encoded(all_high_image(2400, 30)); }},
+    {"mixed_2600x60_truncated_in_a_run",
+     [] { return cut_inside_a_run(encoded(mixed_image(2600, 60, 24)), 0.6); }},
+    {"flat_then_noise_6000x40", [] { return encoded(half_flat_image(6000, 40, true)); }},
+    {"noise_then_flat_6000x40", [] { return encoded(half_flat_image(6000, 40, false)); }},
 };
 constexpr size_t FIXTURE_COUNT = std::size(FIXTURES);
 
@@ -324,6 +344,37 @@ TEST_P(RenderMatchesFullDecode, ThroughATinyReadBuffer)
     }
 }
 
+// Read buffers around the 64 bytes that the walks take at once: blocks end
+// in every place of a packet and of a row, and the entry near a row's end
+// finds its bytes too many for the buffer.
+TEST(RenderBlockEdges, ReadBuffersAroundTheBlockSize)
+{
+    use_headless_screen(VGA_MODE);
+    display_type = DISPLAY_VGA_320x200x256;
+    const size_t fixtures[] = {0, 4, 5, 6, 11, 12, 13, 15, 16};
+    const size_t zooms[] = {0, 4, 5, 7, 9, 11, 12, 16};
+    PixelWindow window;
+    for (const size_t f : fixtures) {
+        const auto& fixture = render_fixture(f);
+        open_test_image(fixture.path);
+        for (const size_t z : zooms) {
+            set_zoom(ZOOMS[z].zoom, ZOOMS[z].step_before);
+            for (const size_t size : {63, 64, 65, 130, 3000}) {
+                std::vector<uint8_t> buffer(size);
+                for (const auto& [x, y] : origins_for(fixture.plain.width, fixture.plain.height)) {
+                    SCOPED_TRACE(std::string(FIXTURES[f].name) + " zoom " + ZOOMS[z].name + ", buffer of " +
+                                 std::to_string(size) + ", origin (" + std::to_string(x) + ", " + std::to_string(y) +
+                                 ")");
+                    window.cells.fill(SENTINEL);
+                    render_view(static_cast<int16_t>(y), static_cast<int16_t>(x), window, image_file.row_offsets,
+                                buffer);
+                    ASSERT_EQ(window_difference(expected_view(fixture.plain, x, y), window), "");
+                }
+            }
+        }
+    }
+}
+
 std::string case_name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& param)
 {
     return std::string(FIXTURES[std::get<0>(param.param)].name) + "_" + ZOOMS[std::get<1>(param.param)].name;
@@ -346,6 +397,13 @@ TEST(RenderFixtures, HaveTheFeaturesTheyAreNamedFor)
     EXPECT_TRUE(truncated.truncated_in_a_run);
     EXPECT_EQ(truncated.plain.offsets[199], static_cast<int32_t>(truncated.size));
     EXPECT_LT(truncated.plain.offsets[100], static_cast<int32_t>(truncated.size));
+    // The wide ones have rows long enough to be entered near their ends.
+    for (const size_t i : {11, 12, 13, 15, 16})
+        EXPECT_GT(render_fixture(i).plain.offsets[2] - render_fixture(i).plain.offsets[1], 2048) << FIXTURES[i].name;
+    EXPECT_GE(render_fixture(12).plain.crossing_runs, 2);
+    const auto& wide_truncated = render_fixture(14);
+    EXPECT_TRUE(wide_truncated.truncated_in_a_run);
+    EXPECT_EQ(wide_truncated.plain.offsets[59], static_cast<int32_t>(wide_truncated.size));
 }
 
 class RenderRules : public testing::Test {

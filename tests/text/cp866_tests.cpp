@@ -202,9 +202,13 @@ TEST(Utf8, EncodesAndDecodesEveryLengthBoundary)
     for (const auto& c : cases) {
         std::string out = "x";
         append_utf8(out, c.code_point);
-        EXPECT_EQ(hex(out), hex("x" + std::string(c.utf8))) << "U+" << std::hex << static_cast<uint32_t>(c.code_point);
+        // Built by appending: GCC 12 at -O3 misreads `"x" + std::string(...)`
+        // as an overlapping copy (-Wrestrict).
+        std::string expected = "x";
+        expected += c.utf8;
+        EXPECT_EQ(hex(out), hex(expected)) << "U+" << std::hex << static_cast<uint32_t>(c.code_point);
 
-        const std::string text = "x" + std::string(c.utf8) + "y";
+        const std::string text = expected + "y";
         const Utf8Step step = decode_utf8(text, 1);
         EXPECT_TRUE(step.ok) << hex(c.utf8);
         EXPECT_EQ(static_cast<uint32_t>(step.code_point), static_cast<uint32_t>(c.code_point)) << hex(c.utf8);

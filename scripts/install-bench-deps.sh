@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the Debian packages `make bench` needs on top of those of
+# install-deps.sh: Google Benchmark, and the peers and tools that bench/compare
+# runs side by side (Pillow for Debian's python3, netpbm's pcxtoppm, GNU time
+# for peak memory), plus what bench/categoriser lists in DEBIAN_PACKAGES.
+# As root it installs what is missing; otherwise it names the command and stops.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+packages="libbenchmark-dev python3-pil netpbm time"
+if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
+    packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
+fi
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q || true
+    apt-get install -y -q $missing
+else
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Install them with:" >&2
+    echo "    sudo apt-get install -y$missing" >&2
+    exit 1
+fi
