@@ -41,8 +41,7 @@ clean:
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
-	@sh scripts/install-deps.sh
-	@sh scripts/install-bench-deps.sh
+	@sh scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON
 	cmake --build $(BENCH_BUILD) --target tavro tavro_bench bench_images
 	$(BENCH_BUILD)/bin/tavro_bench --benchmark_out=$(BENCH_BUILD)/bench-results.json --benchmark_out_format=json

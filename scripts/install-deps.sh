@@ -1,13 +1,26 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the program need.
 # As root it installs what is missing; otherwise it names the command and stops.
+#   --test   also what the tests need to drive the real window on a virtual X server
+#   --bench  also what `make bench` needs: Google Benchmark, the peers that
+#            bench/compare runs side by side (Pillow for Debian's python3,
+#            netpbm's pcxtoppm, GNU time for peak memory), and what
+#            bench/categoriser lists in DEBIAN_PACKAGES
 set -eu
 
+here=$(cd "$(dirname "$0")/.." && pwd)
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev"
-# The tests also drive the real window on a virtual X server.
-if [ "${1:-}" = "--test" ]; then
+case "${1:-}" in
+--test)
     packages="$packages xvfb xauth xdotool x11-apps"
-fi
+    ;;
+--bench)
+    packages="$packages libbenchmark-dev python3-pil netpbm time"
+    if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
+        packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
+    fi
+    ;;
+esac
 
 missing=""
 for p in $packages; do
