@@ -24,16 +24,6 @@ int32_t saved_read_position = PCX_DATA_START;
 
 namespace {
 
-// Row 24 is the one above the legend; a message there stays until the next
-// command clears the message area.
-void report_on_row_24(const std::string& message)
-{
-    hide_mouse_cursor();
-    set_text_cursor(24, 1);
-    console_write(message);
-    show_mouse_cursor();
-}
-
 void clear_message_area() { clear_screen_area(0, view_state.view_bottom + 1, 319, 199); }
 
 bool regular_file(const std::string& path)
@@ -58,6 +48,14 @@ bool regular_file(const std::string& path)
 }
 
 }  // namespace
+
+void report_on_row_24(const std::string& message)
+{
+    hide_mouse_cursor();
+    set_text_cursor(24, 1);
+    console_write(message);
+    show_mouse_cursor();
+}
 
 std::string fit_to_row(const std::string& prefix, const std::string& name, size_t columns)
 {

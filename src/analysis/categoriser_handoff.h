@@ -31,5 +31,8 @@ bool write_histogram_file(const std::string& path, const Histogram& counts);
 // The categoriser to run: tavro.exe of the current folder when there is
 // one, else the one beside this program.
 std::string categoriser_path();
+// Prints a message on row 24, above the legend, where it stays until the
+// next command clears the message area.
+void report_on_row_24(const std::string& message);
 // A message no longer than `columns`: a long file name loses its middle.
 std::string fit_to_row(const std::string& prefix, const std::string& name, size_t columns);

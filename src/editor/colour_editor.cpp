@@ -364,9 +364,6 @@ void show_editor_message()
 {
     if (pending_message.empty())
         return;
-    hide_mouse_cursor();
-    set_text_cursor(24, 1);
-    console_write(pending_message);
-    show_mouse_cursor();
+    report_on_row_24(pending_message);
     pending_message.clear();
 }

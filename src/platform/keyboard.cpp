@@ -46,11 +46,11 @@ uint8_t read_terminal_byte()
 struct KeyName {
     std::string_view name;
     uint8_t first;
-    uint8_t second;  // 0 with first != 0 and not a prefix: one byte only
-    int count;
+    uint8_t second;
+    int count;  // 1: an ordinary key; 2: a prefix and a scan code
 };
 
-constexpr std::array<KeyName, 29> key_names{{
+constexpr std::array<KeyName, 31> key_names{{
     {"Esc", 27, 0, 1},        {"Enter", 13, 0, 1},      {"Space", 32, 0, 1},
     {"Tab", 9, 0, 1},         {"Backspace", 8, 0, 1},   {"F1", 0, 59, 2},
     {"F2", 0, 60, 2},         {"F3", 0, 61, 2},         {"F4", 0, 62, 2},
@@ -61,18 +61,13 @@ constexpr std::array<KeyName, 29> key_names{{
     {"Home", 224, 71, 2},     {"End", 224, 79, 2},      {"PgUp", 224, 73, 2},
     {"PgDn", 224, 81, 2},     {"Ins", 224, 82, 2},      {"Del", 224, 83, 2},
     {"Ctrl+Home", 224, 119, 2}, {"Ctrl+End", 224, 117, 2},
+    {"Ctrl+PgUp", 224, 132, 2}, {"Ctrl+PgDn", 224, 118, 2},
 }};
 
 }  // namespace
 
 bool keyboard_bytes_for_name(std::string_view name, uint8_t bytes[2], int& count)
 {
-    if (name == "Ctrl+PgUp" || name == "Ctrl+PgDn") {
-        bytes[0] = 224;
-        bytes[1] = name == "Ctrl+PgUp" ? 132 : 118;
-        count = 2;
-        return true;
-    }
     for (const KeyName& key : key_names)
         if (key.name == name) {
             bytes[0] = key.first;

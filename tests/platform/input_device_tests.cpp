@@ -158,3 +158,24 @@ TEST(MouseDriver, QuickClickBetweenTwoReadsIsStillSeenPressedThenReleased)
     EXPECT_EQ(mouse_get_state(x, y), 0);
     EXPECT_EQ(mouse_get_state(x, y), 0);
 }
+
+TEST(HeadlessDisplay, RecordsWhatWasShownWithTheCursorWhileTheFrameStaysClean)
+{
+    HeadlessBackend* backend = use_headless_display(VGA_MODE);
+    set_draw_colour(0x21);
+    draw_rectangle(3, 0, 0, 319, 199);
+    mouse_reset();
+    mouse_show_cursor();
+    mouse_set_position(2 * 100, 50);  // the default arrow's tip at (100, 50)
+    const long before = backend->presents();
+    platform_present(true);
+    EXPECT_EQ(backend->presents(), before + 1);
+    ASSERT_EQ(backend->last_pixels().size(), 320u * 200u);
+    ASSERT_EQ(backend->last_registers().size(), 256u);
+    EXPECT_EQ(backend->last_registers()[7], video.registers[7]);
+    // The arrow's body is drawn into what was shown, a row below its tip ...
+    EXPECT_EQ(backend->last_pixels()[51 * 320 + 101], 0xFF);
+    // ... never into the frame, which reading the screen sees.
+    EXPECT_EQ(read_pixel(101, 51), 0x21);
+    EXPECT_EQ(backend->last_pixels()[10 * 320 + 10], 0x21);
+}
