@@ -111,9 +111,11 @@ int mouse_get_state(int& x, int& y)
     x = mouse_driver.x;
     y = mouse_driver.y;
     if (!mouse_driver.unread_buttons.empty()) {
-        const int buttons = mouse_driver.unread_buttons.front();
+        const MouseDriver::ButtonChange change = mouse_driver.unread_buttons.front();
         mouse_driver.unread_buttons.pop_front();
-        return buttons;
+        x = change.x;
+        y = change.y;
+        return change.buttons;
     }
     return mouse_driver.buttons;
 }
@@ -150,7 +152,7 @@ void mouse_buttons_changed(int buttons)
     // A short memory: a hand clicks a few times a second, the program reads
     // hundreds of times.
     if (mouse_driver.unread_buttons.size() < 16)
-        mouse_driver.unread_buttons.push_back(buttons);
+        mouse_driver.unread_buttons.push_back({buttons, mouse_driver.x, mouse_driver.y});
 }
 
 bool mouse_cursor_visible() { return mouse_driver.installed && mouse_driver.hide_count == 0; }

@@ -24,10 +24,14 @@ struct MouseDriver {
     int hide_count = -1;         // 0: cursor visible; below 0: hidden
     int mickeys_x = 8, mickeys_y = 16;
     MouseCursorShape shape{};
-    // Button changes not yet seen by a read, oldest first: a quick click
-    // (press and release between two reads) is still seen pressed by one
-    // read and released by the next.
-    std::deque<int> unread_buttons;
+    // Button changes not yet seen by a read, oldest first, each with where
+    // the pointer was: a quick click (press and release between two reads)
+    // is still seen pressed by one read and released by the next, at the
+    // place it happened, however far the pointer has moved since.
+    struct ButtonChange {
+        int buttons, x, y;
+    };
+    std::deque<ButtonChange> unread_buttons;
 };
 
 extern MouseDriver mouse_driver;
@@ -43,8 +47,9 @@ void mouse_set_graphics_cursor(int hot_x, int hot_y, const uint16_t masks[32]); 
 void mouse_set_position(int x, int y);  // held within the limits
 void mouse_show_cursor();               // undoes one hide; never above visible
 void mouse_hide_cursor();
-// One poll of the input; stores the position and returns the button mask,
-// the oldest change not yet read when there are several.
+// One poll of the input; stores the position and returns the button mask:
+// the oldest button change not yet read, with its position, when there is
+// one, else the present state.
 int mouse_get_state(int& x, int& y);
 void mouse_set_horizontal_limits(int min_x, int max_x);  // swapped when given the wrong way round
 void mouse_set_vertical_limits(int min_y, int max_y);

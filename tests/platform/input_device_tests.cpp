@@ -179,3 +179,19 @@ TEST(HeadlessDisplay, RecordsWhatWasShownWithTheCursorWhileTheFrameStaysClean)
     EXPECT_EQ(read_pixel(101, 51), 0x21);
     EXPECT_EQ(backend->last_pixels()[10 * 320 + 10], 0x21);
 }
+
+TEST(MouseDriver, UnreadButtonChangeCarriesThePlaceWhereItHappened)
+{
+    use_headless_display(VGA_MODE);
+    mouse_reset();
+    int x = 0, y = 0;
+    mouse_pointer_moved(40, 30);
+    mouse_buttons_changed(1);
+    mouse_pointer_moved(300, 120);  // moved on before the program read
+    EXPECT_EQ(mouse_get_state(x, y), 1);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(mouse_get_state(x, y), 1);  // then the present place
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 120);
+}
