@@ -46,14 +46,21 @@ protected:
         }
     }
 
-    // The window's client area in X, dumped and read back.
+    // The window's client area in X, dumped and read back. Now and then
+    // xwd gives a short dump (seen about once in twenty runs on Xvfb), so it
+    // is asked again a few times.
     RgbImage dump(const std::string& window) const
     {
         const std::string path = (folder / "window.xwd").string();
-        session->x("xwd -silent -id " + window + " -out '" + path + "'");
         RgbImage image;
         std::string error;
-        EXPECT_TRUE(read_xwd(path, image, error)) << error;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            session->x("xwd -silent -id " + window + " -out '" + path + "'");
+            if (read_xwd(path, image, error))
+                return image;
+            pause_ms(200);
+        }
+        ADD_FAILURE() << error;
         return image;
     }
 
@@ -137,6 +144,7 @@ TEST_F(RealWindow, ShowsWhatTheHeadlessScreenShowsForTheSameKeys)
                              settled("screenshot headless.png") + "key Esc\nkey Enter\n";
     ASSERT_EQ(run("", "map.pcx", road).status, 0);
     const PngFrame expected = read_png_frame((folder / "headless.png").string());
+    ASSERT_TRUE(expected.ok);
     ASSERT_EQ(expected.width, 320);
 
     WindowedProgram program(*session, folder, "map.pcx");
@@ -213,6 +221,7 @@ TEST_F(RealWindow, WalksTheWholeRoadByHandAsTheWalkthroughDoes)
     const RgbImage shown = dump(window);
     keys(window, "Escape Return");
     ASSERT_EQ(program.wait_for_exit(), 0) << program.read("err.txt");
+    ASSERT_GT(shown.width, 320) << "no dump of the window";
 
     // The files are those of the scripted road, but for the time written
     // into the etalons' first line.
@@ -226,6 +235,7 @@ TEST_F(RealWindow, WalksTheWholeRoadByHandAsTheWalkthroughDoes)
 
     // And the window showed what the headless screen showed at the end.
     const PngFrame expected = read_png_frame((headless / "walkthrough-11-saved.png").string());
+    ASSERT_TRUE(expected.ok);
     const LetterboxRect picture = letterbox_rect(shown.width, shown.height);
     int differing = 0;
     for (int y = 0; y < 200; ++y)
