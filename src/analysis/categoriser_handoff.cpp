@@ -13,6 +13,7 @@
 #include "image_file.h"
 #include "input.h"
 #include "keyboard.h"
+#include "file_replace.h"
 #include "os_services.h"
 #include "platform.h"
 #include "program_texts.h"
@@ -85,11 +86,7 @@ bool write_histogram_file(const std::string& path, const Histogram& counts)
                       static_cast<long>(counts.counts[i]));
         text += line;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    return replace_file_contents(path, text);
 }
 
 std::string categoriser_path()

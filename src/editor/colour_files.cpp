@@ -1,5 +1,6 @@
 #include "colour_files.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "configuration.h"
 #include "number_parsing.h"
+#include "file_replace.h"
 #include "os_services.h"
 #include "text_file.h"
 #include "text_format.h"
@@ -149,24 +151,15 @@ static bool write_all(int fd, std::string_view bytes, off_t position)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), position);
-        if (written < 0)
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
             return false;
+        }
         bytes.remove_prefix(static_cast<size_t>(written));
         position += written;
     }
     return true;
-}
-
-// The mode a file created by an ordinary open would get, or the mode of the
-// file being replaced.
-static mode_t replacement_mode(const std::string& path)
-{
-    struct stat old_file {};
-    if (::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode))
-        return old_file.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 bool write_etalon_file(const std::string& path, int16_t count, const EtalonColours& colours)
@@ -178,16 +171,7 @@ bool write_etalon_file(const std::string& path, int16_t count, const EtalonColou
         text += c;
     }
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, replacement_mode(path)) == 0 && write_all(fd, text, 0) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return replace_file_contents(path, text);
 }
 
 bool write_image_palette(const std::string& image_path, std::span<const uint8_t, PALETTE_BLOCK_SIZE> bytes)

@@ -1,12 +1,16 @@
 #include "keyboard.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <deque>
 
 #include "platform.h"
+#include "termination.h"
 #include "video_adapter.h"
 
 namespace {
@@ -37,9 +41,24 @@ uint8_t read_terminal_byte()
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
     unsigned char byte = 0;
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    ssize_t got = -1;
+    // The wait looks at the termination request every tenth of a second,
+    // as a signal that comes just before the read would not break it; the
+    // terminal is set back before the run ends.
+    while (termination_signal() == 0) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        const int events = poll(&ready, 1, 100);
+        if (events < 0 && errno != EINTR)
+            break;
+        if (events <= 0)
+            continue;
+        got = read(STDIN_FILENO, &byte, 1);
+        if (got >= 0 || (errno != EINTR && errno != EAGAIN))
+            break;
+    }
     if (tty)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    end_run_if_asked();
     return got == 1 ? byte : 0;
 }
 

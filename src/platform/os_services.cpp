@@ -1,5 +1,6 @@
 #include "os_services.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <limits>
 #include <string>
+
+#include "termination.h"
 
 extern char** environ;
 
@@ -26,9 +29,18 @@ int run_program_and_wait(const std::string& path, const std::vector<std::string>
     if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return CHILD_FAILED_TO_START;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
+    bool passed_on = false;
+    while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
             return CHILD_FAILED_TO_START;
+        // A run asked to end does not wait for the child to finish its
+        // work: the child gets the same signal (once; from the terminal it
+        // has had it already) and the run ends after it.
+        if (termination_signal() != 0 && !passed_on) {
+            kill(child, termination_signal());
+            passed_on = true;
+        }
+    }
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))

@@ -3,6 +3,7 @@
 // date and time, and the free-memory figure of the start-up report.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr int CHILD_FAILED_TO_START = -1;

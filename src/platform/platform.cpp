@@ -8,6 +8,7 @@
 
 #include "input_script.h"
 #include "mouse_driver.h"
+#include "termination.h"
 #include "video_adapter.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Hub {
     bool scripted = false;
     bool live_input_ended = false;
     long idle_polls = 0;
+    bool exiting = false;
     std::chrono::steady_clock::time_point last_present{};
     std::vector<uint8_t> composed;
 };
@@ -94,8 +96,11 @@ void platform_present(bool force)
     h.last_present = now;
 }
 
+bool platform_exiting() { return hub().exiting; }
+
 void platform_poll(PollKind kind)
 {
+    end_run_if_asked();
     Hub& h = hub();
     bool happened = h.scripted && run_next_script_command(h.script, kind);
     if (h.backend && video.mode != TEXT_MODE) {
@@ -128,6 +133,7 @@ void platform_poll(PollKind kind)
 
 void platform_exit(int status)
 {
+    hub().exiting = true;
     std::fflush(stdout);
     std::exit(status);
 }

@@ -33,7 +33,8 @@ DisplayBackend* platform_backend();
 
 enum class PollKind { mouse_read, key_test, key_wait };
 
-// One input poll of the program: carries out the next script line that can
+// One input poll of the program: ends the run first if a signal asked for
+// that (termination.h); otherwise carries out the next script line that can
 // be carried out at this kind of poll, lets the backend deliver input and
 // show a changed frame, and, when nothing happened, waits a little instead
 // of burning the processor. Ends the run (status 3) once a finished script
@@ -52,5 +53,7 @@ void platform_use_script(struct InputScript script);
 // Presents the frame now if it changed (the backends pace it).
 void platform_present(bool force = false);
 
-// Ends the process through its exit handlers.
+// Ends the process through its exit handlers. The program's own end goes
+// through here too, so that the handlers know the run is ending.
 [[noreturn]] void platform_exit(int status);
+bool platform_exiting();

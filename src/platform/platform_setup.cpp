@@ -8,6 +8,7 @@
 #include "mouse_driver.h"
 #include "platform.h"
 #include "sdl/sdl_backend.h"
+#include "termination.h"
 #include "video_adapter.h"
 
 namespace {
@@ -66,6 +67,7 @@ bool read_platform_settings(PlatformSettings& settings, std::string& error)
 
 void platform_start(const PlatformSettings& settings)
 {
+    catch_termination_signals();
     platform_set_settings(settings);
     std::string error;
     if (!console_load_fonts(error)) {

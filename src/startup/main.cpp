@@ -15,5 +15,5 @@ int main(int argument_count, char** arguments)
         return 3;
     }
     platform_start(settings);
-    return run_program(argument_count, arguments);
+    platform_exit(run_program(argument_count, arguments));
 }
