@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -223,4 +227,53 @@ TEST(CategoriserProgram, RunsAsTheMainProgramStartsItAndReportsFailureInItsStatu
     const int refused = std::system((command + " 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(refused));
     EXPECT_EQ(WEXITSTATUS(refused), CATEGORISER_BAD_INPUT);
+}
+
+TEST(CategoriserProgram, KilledPartWayLeavesTheOldResultOrTheWholeNewOne)
+{
+    // Killed at any moment of its work, the categoriser leaves tavro.pr1 as
+    // it was or as a complete answer, never part of one: the answer goes to
+    // a temporary file that is renamed over the old one when complete.
+    ScratchFolder folder;
+    write_bytes(folder.path / "tavro.pro", histogram_text(random_palette(11, 80)));
+    const std::string old_result = "3\r\nnot a result of this input\r\n";
+    const auto run_killed_after = [&](std::chrono::microseconds delay) {
+        write_bytes(folder.path / "tavro.pr1", old_result);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder.path.c_str()) == 0)
+                execl(TAVRO_EXE_PATH, "tavro.exe", "tavro.pro", "tavro.pr1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (delay.count() >= 0) {
+            std::this_thread::sleep_for(delay);
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    };
+
+    ASSERT_EQ(run_killed_after(std::chrono::microseconds(-1)), 0);
+    const std::string answer = read_bytes(folder.path / "tavro.pr1");
+    ASSERT_NE(answer, old_result);
+
+    int killed = 0;
+    for (int step = 0; step <= 40; ++step) {
+        const auto delay = std::chrono::microseconds(step * step * 60);  // up to about 0.1 s, dense at the start
+        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
+        const int status = run_killed_after(delay);
+        killed += WIFSIGNALED(status) ? 1 : 0;
+        const std::string left = read_bytes(folder.path / "tavro.pr1");
+        EXPECT_TRUE(left == old_result || left == answer) << left.substr(0, 200);
+        // A kill that no handler can see may leave the temporary file of an
+        // answer being written; it never takes the result's name.
+        for (const std::string& name : folder_listing(folder.path))
+            if (name != "tavro.pro" && name != "tavro.pr1") {
+                EXPECT_EQ(name.rfind("tavro.pr1.", 0), 0u) << name;
+                fs::remove(folder.path / name);
+            }
+    }
+    // Most runs were really cut short, not finished before the kill.
+    EXPECT_GT(killed, 20);
 }

@@ -434,6 +434,17 @@ TEST_F(EditorRun, FailedSavesAreNamedOnRow24UnderTheLegend)
     const std::string long_name = "a-rather-long-image-name-for-row.pcx";
     write_fixture_image(long_name, six_bit);
     write_fixture_image("six.pcx", six_bit);
+    PcxWriteOptions no_block;
+    no_block.include_palette = false;
+    write_fixture_image("bare.pcx", no_block);
+    // A file the user may not write. Root writes whatever the mode says, so
+    // as root the run goes as the unprivileged user "nobody".
+    write_fixture_image("locked.pcx");
+    std::filesystem::permissions(folder / "locked.pcx", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string as_user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
 
     struct Case {
         const char* what;
@@ -444,6 +455,8 @@ TEST_F(EditorRun, FailedSavesAreNamedOnRow24UnderTheLegend)
     };
     const Case cases[] = {
         {"image refused on F10", "six.pcx", false, steps({"key F10"}), "Не записан файл six.pcx"},
+        {"image without a palette block", "bare.pcx", false, steps({"key F10"}), "Не записан файл bare.pcx"},
+        {"image the user may not write", "locked.pcx", false, steps({"key F10"}), "Не записан файл locked.pcx"},
         {"etalons on F, then Esc", "map.pcx", true, steps({"type F", "key Esc"}), "Не записан файл tavronew.etl"},
         {"etalons on F10", "map.pcx", true, steps({"key F10"}), "Не записан файл tavronew.etl"},
         {"both, the long name shortened", long_name, true, steps({"key F10"}),
@@ -452,11 +465,14 @@ TEST_F(EditorRun, FailedSavesAreNamedOnRow24UnderTheLegend)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(folder / "tavronew.etl");
+        for (const char* name : {"tavronew.etl", "after.txt", "cleared.txt"})
+            std::filesystem::remove_all(folder / name);
         if (c.etalons_blocked)
             std::filesystem::create_directory(folder / "tavronew.etl");
         const std::string before = image_bytes(c.image);
-        const RunResult r = run_editor(c.editor_keys + "text after.txt\nkey F5\n" + SYNC + "text cleared.txt\n", c.image);
+        // The wrapper comes last among the settings: env runs it, and it runs the program.
+        const RunResult r = run_editor(c.editor_keys + "text after.txt\nkey F5\n" + SYNC + "text cleared.txt\n", c.image,
+                                       c.image == "locked.pcx" ? as_user : "");
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> text = lines_of(read("after.txt"));
         ASSERT_EQ(text.size(), 25u);
