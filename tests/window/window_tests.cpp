@@ -136,6 +136,18 @@ TEST_F(RealWindow, WaitsInTheCommandLoopWithoutBurningTheProcessor)
     EXPECT_EQ(program.wait_for_exit(), 0) << program.read("err.txt");
 }
 
+TEST_F(RealWindow, ASignalClosesTheWindowThroughTheExitHandlers)
+{
+    WindowedProgram program(*session, folder, "map.pcx");
+    const std::string window = program.window();
+    ASSERT_FALSE(window.empty()) << program.read("err.txt");
+    pause_ms(300);
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(), 128 + SIGTERM) << program.read("err.txt");
+    EXPECT_NE(program.read("err.txt").find("ended by signal 15"), std::string::npos) << program.read("err.txt");
+    EXPECT_TRUE(session->x("xdotool search --onlyvisible --name '^tavro$'").empty());
+}
+
 TEST_F(RealWindow, ShowsWhatTheHeadlessScreenShowsForTheSameKeys)
 {
     // The same road once by script, headless, and once by hand in the window.
