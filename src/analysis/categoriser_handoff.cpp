@@ -33,6 +33,30 @@ bool regular_file(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// What identifies one version of a file: a file written anew, in place or
+// renamed over it, differs in at least its change time.
+struct FileVersion {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+
+    bool operator==(const FileVersion& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileVersion version_of(const char* path)
+{
+    struct stat info {};
+    if (stat(path, &info) != 0)
+        return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_ctim};
+}
+
 // An image that cannot be reopened leaves nothing to work on: say so, wait
 // for a key and end the run through the exit handler.
 [[noreturn]] void end_without_image()
@@ -116,8 +140,8 @@ void categorise_command()
         palette_order.indices[i] = static_cast<uint8_t>(i);
     sort_indices_by_count(histogram, 256, palette_order);
 
-    // A categoriser that did not run, failed or was killed leaves a stale
-    // or partial result: the editor is not opened on it, the fragments stay
+    // A categoriser that did not run, failed, was killed or wrote nothing
+    // leaves a stale or partial result: the editor is not opened on it, the fragments stay
     // counted for another try, and the reason is shown under the legend.
     std::string failure;
     const bool categorise = !skips_categoriser(run_mode);
@@ -127,6 +151,7 @@ void categorise_command()
     set_text_cursor(25, 1);
     console_printf("Классифицируется . . .");
     if (categorise && failure.empty()) {
+        const FileVersion old_result = version_of(CATEGORISER_RESULT_FILE);
         const int status = run_program_and_wait(categoriser_path(),
                                                 {CATEGORISER_PROGRAM, HISTOGRAM_FILE, CATEGORISER_RESULT_FILE});
         char text[64];
@@ -135,6 +160,11 @@ void categorise_command()
         else if (status != 0) {
             std::snprintf(text, sizeof text, "Классификатор не сработал: код %d", status);
             failure = text;
+        } else if (const FileVersion new_result = version_of(CATEGORISER_RESULT_FILE);
+                   !new_result.exists || new_result == old_result) {
+            // A categoriser that says it worked but left no answer would have
+            // the editor open on the answer to some earlier hand-off.
+            failure = fit_to_row("Классификатор не записал ", CATEGORISER_RESULT_FILE, 40);
         }
     }
 

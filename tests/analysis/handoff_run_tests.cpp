@@ -21,6 +21,9 @@ const std::string MARK = "click 5 5\nmouse 20 20 1\nmouse 60 50 1\nmouse 60 50 0
 const std::string START = "key Enter\n";
 const std::string END = "key Esc\nkey Enter\n";
 
+// A stand-in categoriser's ending that answers: one category, every index in it.
+const std::string ANSWER = "printf '1\\r\\n10 20 30\\r\\n' > tavro.pr1; exit 0";
+
 class HandOff : public ProgramRun {
 protected:
     void SetUp() override
@@ -68,7 +71,7 @@ protected:
 
 TEST_F(HandOff, MarkedFragmentIsCountedAndHandedOverByteForByte)
 {
-    categoriser("exit 0");
+    categoriser(ANSWER);
     const RunResult r = run("", "map.pcx 0 0 1 P", START + MARK + settled("text f4.txt") + "key F5\n" + settled("text f5.txt") + END);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(read("f4.txt").find("\nПодсчитываем фрагмент номер:1\nГотово.\n"), std::string::npos) << read("f4.txt");
@@ -94,7 +97,7 @@ TEST_F(HandOff, MarkedFragmentIsCountedAndHandedOverByteForByte)
 
 TEST_F(HandOff, BeforeAnyFragmentTheWholeImagePacketCountsGoOverEveryTime)
 {
-    categoriser("exit 0");
+    categoriser(ANSWER);
     const RunResult r = run("", "map.pcx 0 0 1 P", START + "key F5\n" + PAUSE + "key F5\n" + PAUSE + END);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(calls(), 2);
@@ -118,7 +121,7 @@ TEST_F(HandOff, BeforeAnyFragmentTheWholeImagePacketCountsGoOverEveryTime)
 
 TEST_F(HandOff, SecondHandOffNeedsANewFragment)
 {
-    categoriser("exit 0");
+    categoriser(ANSWER);
     const RunResult r = run("", "map.pcx 0 0 1 P", START + MARK + "key F5\n" + PAUSE + "key F5\n" + settled("text again.txt") + END);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(calls(), 1);
@@ -134,7 +137,7 @@ TEST_F(HandOff, ModeLettersSwitchTheOutsideStepsOff)
     for (const Case& c : {Case{"C", false}, Case{"D", false}, Case{"P", true}, Case{"p", true}}) {
         std::filesystem::remove(folder / "tavro.pro");
         std::filesystem::remove(folder / "calls.txt");
-        categoriser("exit 0");
+        categoriser(ANSWER);
         // Where the editor opens (C, and a lower-case letter), Esc leaves it.
         const std::string mode = c.mode;
         const std::string editor_exit = mode == "C" || mode == "p" ? "key Esc\n" : "";
@@ -158,9 +161,14 @@ TEST_F(HandOff, FailingCategoriserIsReportedAndTheFragmentKept)
     const Case cases[] = {
         {"non-zero status", "exit 4", "Классификатор не сработал: код 4"},
         {"killed", "kill -9 $$", "Классификатор не сработал: код 137"},
+        {"success without an answer", "exit 0", "Классификатор не записал tavro.pr1"},
+        {"success leaving the last answer as it was", "exit 0", "Классификатор не записал tavro.pr1"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(folder / "calls.txt");
+        std::filesystem::remove(folder / "tavro.pr1");
+        if (std::string(c.what).find("last answer") != std::string::npos)
+            write("tavro.pr1", "1\r\n1 2 3\r\n");
         categoriser(c.ending);
         const RunResult r = run("", "map.pcx", START + MARK + "key F5\n" + settled("text failed.txt") + "key F5\n" + PAUSE + END);
         EXPECT_EQ(r.status, 0) << c.what << r.err;
