@@ -161,9 +161,11 @@ void categorise_command()
             std::snprintf(text, sizeof text, "Классификатор не сработал: код %d", status);
             failure = text;
         } else if (const FileVersion new_result = version_of(CATEGORISER_RESULT_FILE);
-                   !new_result.exists || new_result == old_result) {
+                   !new_result.exists || new_result.size == 0 || new_result == old_result) {
             // A categoriser that says it worked but left no answer would have
-            // the editor open on the answer to some earlier hand-off.
+            // the editor open on the answer to some earlier hand-off, or on
+            // the configured count of black categories, which F10 would then
+            // write into the image.
             failure = fit_to_row("Классификатор не записал ", CATEGORISER_RESULT_FILE, 40);
         }
     }
