@@ -1,9 +1,12 @@
 #include "input_script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "console_text.h"
@@ -139,8 +142,11 @@ bool parse_line(std::string_view raw, int line, InputScript& script, std::string
             script.commands.push_back(command);
             return true;
         }
-        // A click is a press and a release at screen column C, row R.
-        command.x = 2 * values[0];
+        // A click is a press and a release at screen column C, row R. The
+        // doubling may not wrap: a column far to the right stays far to the
+        // right, and the mouse limits then hold it at the edge.
+        command.x = static_cast<int>(std::clamp<int64_t>(2 * int64_t{values[0]}, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
         command.y = values[1];
         command.buttons = 1;
         script.commands.push_back(command);

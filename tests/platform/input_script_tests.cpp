@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <png.h>
 
 #include <fstream>
@@ -59,6 +61,17 @@ TEST(InputScript, TurnsEachCommandIntoItsInput)
     EXPECT_EQ(script.commands[5].y, 20);
     EXPECT_EQ(script.commands[5].buttons, 0);
     EXPECT_EQ(script.commands[6].path, "out dir/a.png");
+}
+
+TEST(InputScript, ClicksFarOutsideTheScreenStayOnTheirSide)
+{
+    // Twice a column of 2^30 or more is beyond int: it is held at the end
+    // of the range on its own side, never wrapped to the other.
+    const InputScript script = parsed("click 1073741824 1\nclick -1073741825 1\nclick 2147483647 0\n");
+    ASSERT_EQ(script.commands.size(), 6u);
+    EXPECT_EQ(script.commands[0].x, std::numeric_limits<int>::max());
+    EXPECT_EQ(script.commands[2].x, std::numeric_limits<int>::min());
+    EXPECT_EQ(script.commands[4].x, std::numeric_limits<int>::max());
 }
 
 TEST(InputScript, RefusesLinesThatDoNotParseNamingTheLine)
