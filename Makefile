@@ -50,3 +50,53 @@ bench:
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \
 	fi
+
+# make test-sanitize: everything `make test` runs, built with GCC's
+# AddressSanitizer (leak check on) and UndefinedBehaviorSanitizer in
+# $(SANITIZE_BUILD). The options below reach every process the tests start,
+# the program and its categoriser included. A report ends its process with
+# status 86, which no test expects of the program, and leaves a file in
+# $(SANITIZE_REPORTS) named after the executable; any file there fails the
+# run, after all of them are printed, even where a test did not look at the
+# status. GCC's UBSan runtime writes to standard error whatever log_path
+# says, so it aborts instead of exiting, and ASan (handle_abort) reports
+# that abort, with the stack, into its file.
+# scripts/lsan-suppressions.txt names the third-party leaks let through.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_REPORTS = $(CURDIR)/$(SANITIZE_BUILD)/sanitizer-reports
+SANITIZE_COMMON = halt_on_error=1:exitcode=86:log_path=$(SANITIZE_REPORTS)/report:log_exe_name=1
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:handle_abort=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:$(SANITIZE_COMMON) \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0:$(SANITIZE_COMMON) \
+	UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1:$(SANITIZE_COMMON)
+.PHONY: test-sanitize
+$(SANITIZE_BUILD)/build.ninja:
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DTAVRO_SANITIZE=ON $(CMAKE_FLAGS)
+
+test-sanitize: test-deps $(SANITIZE_BUILD)/build.ninja
+	cmake --build $(SANITIZE_BUILD)
+	rm -rf $(SANITIZE_REPORTS) && mkdir -p $(SANITIZE_REPORTS)
+	@echo "ctest with $(SANITIZE_ENV)"
+	@cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j2 --timeout 600; \
+	status=$$?; \
+	for report in $(SANITIZE_REPORTS)/*; do \
+		[ -f "$$report" ] || continue; \
+		echo "=== sanitizer report $$report"; cat "$$report"; status=1; \
+	done; \
+	exit $$status
+
+# make fuzz [FUZZ_SECONDS=60]: a clang build with libFuzzer in $(FUZZ_BUILD),
+# then every fuzz target for FUZZ_SECONDS seconds, all at once, each seeded
+# from its committed corpus; scripts/run-fuzz.sh tells where the findings
+# go. Fails when any target finds a crash, leak, hang or sanitizer report.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz fuzz-deps
+fuzz-deps:
+	@sh scripts/install-deps.sh --fuzz
+
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRO_FUZZ=ON
+
+fuzz: fuzz-deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target tavro_fuzzers
+	sh scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

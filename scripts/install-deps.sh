@@ -6,6 +6,11 @@
 #            bench/compare runs side by side (Pillow for Debian's python3,
 #            netpbm's pcxtoppm, GNU time for peak memory), and what
 #            bench/categoriser lists in DEBIAN_PACKAGES
+#   --fuzz   also what `make fuzz` needs: clang 14, its runtimes for libFuzzer
+#            and the sanitizers (libclang-rt-14-dev, which clang-14 only
+#            recommends), and llvm-symbolizer (llvm-14) for readable stacks.
+#            `make test-sanitize` needs nothing more: GCC's sanitizer
+#            runtimes come with g++
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +24,9 @@ case "${1:-}" in
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi
+    ;;
+--fuzz)
+    packages="$packages clang-14 libclang-rt-14-dev llvm-14"
     ;;
 esac
 
