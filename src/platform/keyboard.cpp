@@ -1,6 +1,5 @@
 #include "keyboard.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,16 +41,8 @@ uint8_t read_terminal_byte()
     }
     unsigned char byte = 0;
     ssize_t got = -1;
-    // The wait looks at the termination request every tenth of a second,
-    // as a signal that comes just before the read would not break it; the
-    // terminal is set back before the run ends.
-    while (termination_signal() == 0) {
-        pollfd ready{STDIN_FILENO, POLLIN, 0};
-        const int events = poll(&ready, 1, 100);
-        if (events < 0 && errno != EINTR)
-            break;
-        if (events <= 0)
-            continue;
+    // A signal ends the wait; the terminal is set back before the run ends.
+    while (wait_readable_or_termination(STDIN_FILENO)) {
         got = read(STDIN_FILENO, &byte, 1);
         if (got >= 0 || (errno != EINTR && errno != EAGAIN))
             break;

@@ -1,5 +1,8 @@
 #include "termination.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,28 @@ void catch_termination_signals()
 }
 
 int termination_signal() { return requested; }
+
+bool wait_readable_or_termination(int fd)
+{
+    sigset_t caught, outside;
+    sigemptyset(&caught);
+    for (const int number : CAUGHT)
+        sigaddset(&caught, number);
+    sigprocmask(SIG_BLOCK, &caught, &outside);
+    bool readable = false;
+    while (requested == 0) {
+        pollfd ready{fd, POLLIN, 0};
+        const int events = ppoll(&ready, 1, nullptr, &outside);
+        if (events > 0) {
+            readable = true;
+            break;
+        }
+        if (events < 0 && errno != EINTR)
+            break;
+    }
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return readable;
+}
 
 void end_run_if_asked()
 {

@@ -13,6 +13,11 @@ void catch_termination_signals();
 // The signal that asked the run to end, or 0.
 int termination_signal();
 
+// Waits until `fd` can be read or a termination signal has come, whichever
+// is first; true when it can be read. A signal that comes just before the
+// wait still ends it: the signals are let in only inside the wait.
+bool wait_readable_or_termination(int fd);
+
 // Ends the run with status 128 + the signal number when a signal asked it
 // to, saying so on standard error.
 void end_run_if_asked();
