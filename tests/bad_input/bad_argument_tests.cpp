@@ -19,13 +19,7 @@ protected:
     void SetUp() override
     {
         BadInputRun::SetUp();
-        IndexedImage image;
-        image.width = WIDTH;
-        image.height = HEIGHT;
-        for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x)
-                image.pixels.push_back(pixel(x, y));
-        ASSERT_TRUE(write_pcx_file((folder / "map.pcx").string(), image));
+        ASSERT_TRUE(write_pcx_file((folder / "map.pcx").string(), picture(WIDTH, HEIGHT, pixel)));
     }
 
     // The 200 x 150 view at whole-number magnification `step` from

@@ -74,12 +74,7 @@ protected:
     void SetUp() override
     {
         BadInputRun::SetUp();
-        IndexedImage image;
-        image.width = 200;
-        image.height = 150;
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 200; ++x)
-                image.pixels.push_back(static_cast<uint8_t>((x * 3 + y) % 256));
+        IndexedImage image = picture(200, 150, [](int x, int y) { return static_cast<uint8_t>((x * 3 + y) % 256); });
         for (size_t i = 0; i < 768; ++i)
             image.palette[i] = static_cast<uint8_t>(i * 7 % 256);
         ASSERT_TRUE(write_pcx_file((folder / "map.pcx").string(), image));

@@ -201,12 +201,7 @@ protected:
     void SetUp() override
     {
         BadInputRun::SetUp();
-        IndexedImage image;
-        image.width = 200;
-        image.height = 150;
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 200; ++x)
-                image.pixels.push_back(static_cast<uint8_t>((x + y) % 240));
+        IndexedImage image = picture(200, 150, [](int x, int y) { return static_cast<uint8_t>((x + y) % 240); });
         for (size_t i = 0; i < 256; ++i) {
             image.palette[3 * i] = static_cast<uint8_t>(i);
             image.palette[3 * i + 1] = static_cast<uint8_t>(255 - i);

@@ -108,12 +108,7 @@ uint8_t pixel(int x, int y) { return static_cast<uint8_t>(1 + x + 16 * y); }
 
 IndexedImage small_picture()
 {
-    IndexedImage image;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            image.pixels.push_back(pixel(x, y));
+    IndexedImage image = picture(WIDTH, HEIGHT, pixel);
     // Nowhere the display's default colours: entry 0 is (255, 0, 0).
     for (size_t i = 0; i < 256; ++i) {
         image.palette[3 * i] = static_cast<uint8_t>(255 - i);

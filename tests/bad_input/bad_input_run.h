@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ inline void put_word(std::string& bytes, size_t offset, uint16_t value)
 }
 
 inline std::string as_text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// A picture whose pixel at column x, row y is pixel(x, y); its palette is
+// all 0 until the caller sets it.
+inline IndexedImage picture(int width, int height, const std::function<uint8_t(int, int)>& pixel)
+{
+    IndexedImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.pixels.push_back(pixel(x, y));
+    return image;
+}
 
 // The writer's header of a valid layout.
 inline std::string pcx_header(int width, int height, const PcxWriteOptions& options = {})
