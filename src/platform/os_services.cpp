@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,14 +29,21 @@ int run_program_and_wait(const std::string& path, const std::vector<std::string>
     pid_t child = 0;
     if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return CHILD_FAILED_TO_START;
+    // A run asked to end does not wait for the child to finish its work:
+    // the child gets the same signal (once; from the terminal it has had it
+    // already) and the run ends after it. The wait on a process descriptor
+    // sees a signal that comes at any moment, also just before the wait.
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (descriptor >= 0) {
+        if (!wait_readable_or_termination(descriptor) && termination_signal() != 0)
+            kill(child, termination_signal());
+        close(descriptor);
+    }
     int status = 0;
-    bool passed_on = false;
+    bool passed_on = descriptor >= 0 && termination_signal() != 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
             return CHILD_FAILED_TO_START;
-        // A run asked to end does not wait for the child to finish its
-        // work: the child gets the same signal (once; from the terminal it
-        // has had it already) and the run ends after it.
         if (termination_signal() != 0 && !passed_on) {
             kill(child, termination_signal());
             passed_on = true;
