@@ -254,13 +254,19 @@ TEST(CategoriserProgram, KilledPartWayLeavesTheOldResultOrTheWholeNewOne)
         return status;
     };
 
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(run_killed_after(std::chrono::microseconds(-1)), 0);
+    const auto whole_run =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     const std::string answer = read_bytes(folder.path / "tavro.pr1");
     ASSERT_NE(answer, old_result);
 
+    // Kills spread over one and a half times a whole run, dense at its start,
+    // so that the machine's speed does not decide how many land in the work.
     int killed = 0;
-    for (int step = 0; step <= 40; ++step) {
-        const auto delay = std::chrono::microseconds(step * step * 60);  // up to about 0.1 s, dense at the start
+    constexpr int STEPS = 40;
+    for (int step = 0; step <= STEPS; ++step) {
+        const auto delay = std::chrono::microseconds(whole_run * 3 / 2 * step * step / (STEPS * STEPS));
         SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
         const int status = run_killed_after(delay);
         killed += WIFSIGNALED(status) ? 1 : 0;
@@ -275,5 +281,5 @@ TEST(CategoriserProgram, KilledPartWayLeavesTheOldResultOrTheWholeNewOne)
             }
     }
     // Most runs were really cut short, not finished before the kill.
-    EXPECT_GT(killed, 20);
+    EXPECT_GT(killed, STEPS / 2);
 }
