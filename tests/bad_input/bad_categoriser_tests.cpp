@@ -81,20 +81,6 @@ protected:
         write("result.pr1", THREE_CATEGORIES);
         write("tavro.etl", cp866("[Число классов]\r\n 2\r\n\r\n[RGB-координаты]\r\n100, 20, 252\r\n252, 252, 0\r\n"));
     }
-
-    // The run of ProgramRun::run, with `program` in place of the built one.
-    RunResult run_program(const std::string& program, const std::string& script) const
-    {
-        write("input.txt", script);
-        const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                    "TAVRO_INPUT=input.txt '" + program + "' map.pcx </dev/null >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = read("out.txt");
-        result.err = read("err.txt");
-        return result;
-    }
 };
 
 class CategoriserRuns : public Categorisers, public testing::WithParamInterface<CategoriserCase> {};
@@ -133,7 +119,7 @@ TEST_P(CategoriserRuns, OpenTheEditorOnlyWhenTheyEndWell)
     const std::string editor_exit = opens ? "key Esc\n" + SYNC : "";
     const std::string script = START + MARK + "key F5\n" + SYNC + "text first.txt\n" + editor_exit +
                                "text after.txt\nkey F5\n" + SYNC + "text again.txt\n" + END;
-    const RunResult r = run_program(program, script);
+    const RunResult r = run("", "map.pcx", script, program);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string handed = read("tavro.pro");
     EXPECT_EQ(handed.substr(0, handed.find("\r\n")), c.handed);

@@ -57,14 +57,16 @@ protected:
     std::string read(const std::string& name) const { return slurp(folder / name); }
 
     // environment: "NAME=value ..." placed before the program.
-    RunResult run(const std::string& environment, const std::string& arguments, const std::string& script = "") const
+    // program: the built one unless a test runs a copy of it elsewhere.
+    RunResult run(const std::string& environment, const std::string& arguments, const std::string& script = "",
+                  const std::string& program = TAVRO_PROGRAM) const
     {
         std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ";
         if (!script.empty()) {
             write("input.txt", script);
             command += "TAVRO_INPUT=input.txt ";
         }
-        command += environment + " '" TAVRO_PROGRAM "' " + arguments + " </dev/null >out.txt 2>err.txt";
+        command += environment + " '" + program + "' " + arguments + " </dev/null >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         RunResult result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
