@@ -110,6 +110,7 @@ package-deps:
 	@sh scripts/install-deps.sh --package
 
 package: package-deps build
+	rm -f $(BUILD)/package/*.deb
 	cd $(BUILD) && cpack
 
 package-check: package
