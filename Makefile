@@ -100,3 +100,18 @@ $(FUZZ_BUILD)/build.ninja:
 fuzz: fuzz-deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target tavro_fuzzers
 	sh scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# make package: the Debian package of everything `make install` installs, under
+# /usr, in $(BUILD)/package/. make package-check builds it and checks it as CI
+# does (scripts/check-package.sh): lintian, the desktop entry, the AppStream
+# metadata, the programs run from the unpacked package, its list of files.
+.PHONY: package package-deps package-check
+package-deps:
+	@sh scripts/install-deps.sh --package
+
+package: package-deps build
+	rm -f $(BUILD)/package/*.deb
+	cd $(BUILD) && cpack
+
+package-check: package
+	sh scripts/check-package.sh $(BUILD)

@@ -11,6 +11,9 @@
 #            recommends), and llvm-symbolizer (llvm-14) for readable stacks.
 #            `make test-sanitize` needs nothing more: GCC's sanitizer
 #            runtimes come with g++
+#   --package  also what `make package` and `make package-check` need:
+#            dpkg-dev (dpkg-shlibdeps), lintian, desktop-file-utils, appstream
+#            (appstreamcli) and librsvg2-bin (rsvg-convert, the icon's PNG)
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +30,9 @@ case "${1:-}" in
     ;;
 --fuzz)
     packages="$packages clang-14 libclang-rt-14-dev llvm-14"
+    ;;
+--package)
+    packages="$packages dpkg-dev lintian desktop-file-utils appstream librsvg2-bin"
     ;;
 esac
 

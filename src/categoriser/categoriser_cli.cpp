@@ -9,7 +9,13 @@
 #include <cstring>
 #include <memory>
 
+#ifndef TAVRO_VERSION
+#define TAVRO_VERSION "unknown"
+#endif
+
 static constexpr const char* PREFIX = "tavro.exe: ";
+static constexpr const char* USAGE =
+    "usage: tavro.exe INPUT OUTPUT (the main program runs tavro.exe tavro.pro tavro.pr1)\n";
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -43,10 +49,31 @@ static bool read_small_file(const std::string& path, std::string& text, std::str
     }
 }
 
+bool print_categoriser_information(const std::vector<std::string>& args, std::ostream& out)
+{
+    if (args.size() != 1)
+        return false;
+    if (args[0] == "--help") {
+        out << "tavro.exe - the categoriser of tavro: sorts the palette colours of INPUT into\n"
+               "categories and writes them to OUTPUT\n"
+            << USAGE;
+        return true;
+    }
+    if (args[0] == "--version") {
+        out << "tavro.exe " TAVRO_VERSION "\n"
+               "Copyright (C) 2026 Tavro\n"
+               "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+               "Это свободная программа: её можно изменять и распространять.\n"
+               "Нет никаких гарантий в пределах, допускаемых законом.\n";
+        return true;
+    }
+    return false;
+}
+
 int run_categoriser(const std::vector<std::string>& args, std::ostream& err)
 {
     if (args.size() != 2) {
-        err << PREFIX << "usage: tavro.exe INPUT OUTPUT (the main program runs tavro.exe tavro.pro tavro.pr1)\n";
+        err << PREFIX << USAGE;
         return CATEGORISER_BAD_ARGUMENTS;
     }
     const std::string& input_path = args[0];

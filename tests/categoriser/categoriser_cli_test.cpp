@@ -229,6 +229,28 @@ TEST(CategoriserProgram, RunsAsTheMainProgramStartsItAndReportsFailureInItsStatu
     EXPECT_EQ(WEXITSTATUS(refused), CATEGORISER_BAD_INPUT);
 }
 
+TEST(CategoriserProgram, HelpAndVersionAnswerOnStandardOutputWithStatusZero)
+{
+    ScratchFolder folder;
+    const auto answer = [&](const std::string& option) {
+        const fs::path out = folder.path / "out.txt";
+        const int status = std::system(("'" + std::string(TAVRO_EXE_PATH) + "' " + option + " >'" + out.string() +
+                                        "' 2>&1")
+                                           .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+        return read_bytes(out);
+    };
+    EXPECT_EQ(answer("--version"), "tavro.exe " TAVRO_VERSION "\n"
+                                   "Copyright (C) 2026 Tavro\n"
+                                   "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+                                   "Это свободная программа: её можно изменять и распространять.\n"
+                                   "Нет никаких гарантий в пределах, допускаемых законом.\n");
+    const std::string help = answer("--help");
+    EXPECT_NE(help.find("usage: tavro.exe INPUT OUTPUT"), std::string::npos) << help;
+    // Only as the one word of a command line: a histogram file of that name is still read.
+    EXPECT_EQ(run_cli({"--version", "tavro.pr1"}).status, CATEGORISER_BAD_INPUT);
+}
+
 TEST(CategoriserProgram, KilledPartWayLeavesTheOldResultOrTheWholeNewOne)
 {
     // Killed at any moment of its work, the categoriser leaves tavro.pr1 as
