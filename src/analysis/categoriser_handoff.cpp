@@ -8,6 +8,7 @@
 
 #include "colour_editor.h"
 #include "configuration.h"
+#include "cp866_literal.h"
 #include "display.h"
 #include "fragment_histogram.h"
 #include "image_file.h"
@@ -64,9 +65,9 @@ FileVersion version_of(const char* path)
     hide_mouse_cursor();
     clear_message_area();
     set_text_cursor(24, 1);
-    console_write(fit_to_row("Не открывается ", image_file.image_path, 40));
+    console_write(fit_to_row(CP866("Не открывается "), image_file.image_path, 40));
     set_text_cursor(25, 1);
-    console_printf("Закончить любой клавишей ...");
+    console_printf(CP866("Закончить любой клавишей ..."));
     keyboard_read_byte();
     set_display_mode(TEXT_MODE);
     platform_exit(2);
@@ -127,7 +128,7 @@ void categorise_command()
     clear_message_area();
     if (fragment_count == 0) {
         set_text_cursor(25, 1);
-        console_printf("Надо выбрать фрагмент !!!");
+        console_printf(CP866("Надо выбрать фрагмент !!!"));
         show_mouse_cursor();
         return;
     }
@@ -146,19 +147,19 @@ void categorise_command()
     std::string failure;
     const bool categorise = !skips_categoriser(run_mode);
     if (categorise && !write_histogram_file(HISTOGRAM_FILE, histogram))
-        failure = fit_to_row("Не записан файл ", HISTOGRAM_FILE, 40);
+        failure = fit_to_row(CP866("Не записан файл "), HISTOGRAM_FILE, 40);
 
     set_text_cursor(25, 1);
-    console_printf("Классифицируется . . .");
+    console_printf(CP866("Классифицируется . . ."));
     if (categorise && failure.empty()) {
         const FileVersion old_result = version_of(CATEGORISER_RESULT_FILE);
         const int status = run_program_and_wait(categoriser_path(),
                                                 {CATEGORISER_PROGRAM, HISTOGRAM_FILE, CATEGORISER_RESULT_FILE});
         char text[64];
         if (status == CHILD_FAILED_TO_START)
-            failure = "Классификатор не запускается";
+            failure = CP866("Классификатор не запускается");
         else if (status != 0) {
-            std::snprintf(text, sizeof text, "Классификатор не сработал: код %d", status);
+            std::snprintf(text, sizeof text, CP866("Классификатор не сработал: код %d"), status);
             failure = text;
         } else if (const FileVersion new_result = version_of(CATEGORISER_RESULT_FILE);
                    !new_result.exists || new_result.size == 0 || new_result == old_result) {
@@ -166,15 +167,15 @@ void categorise_command()
             // the editor open on the answer to some earlier hand-off, or on
             // the configured count of black categories, which F10 would then
             // write into the image.
-            failure = fit_to_row("Классификатор не записал ", CATEGORISER_RESULT_FILE, 40);
+            failure = fit_to_row(CP866("Классификатор не записал "), CATEGORISER_RESULT_FILE, 40);
         }
     }
 
     if (failure.empty()) {
-        console_printf("  Готово !");
+        console_printf(CP866("  Готово !"));
         clear_message_area();
         set_text_cursor(25, 1);
-        console_printf("Редактировать цвета: ESC/F10= возвр");
+        console_printf(CP866("Редактировать цвета: ESC/F10= возвр"));
         show_mouse_cursor();
         if (!skips_colour_editor(run_mode))
             edit_category_colours(image_file.image_path, "tavro.etl");

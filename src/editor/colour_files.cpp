@@ -10,15 +10,16 @@
 #include <unistd.h>
 
 #include "configuration.h"
+#include "cp866_literal.h"
 #include "number_parsing.h"
 #include "file_replace.h"
 #include "os_services.h"
 #include "text_file.h"
 #include "text_format.h"
 
-// Compiled to code page 866, the bytes the files hold.
-constexpr std::string_view COUNT_MARKER = "[Число классов]";
-constexpr std::string_view COLOUR_MARKER = "[RGB-координаты]";
+// In code page 866, the bytes the files hold.
+constexpr std::string_view COUNT_MARKER = CP866("[Число классов]");
+constexpr std::string_view COLOUR_MARKER = CP866("[RGB-координаты]");
 constexpr std::string_view REMARK_MARKER = "//";
 
 constexpr off_t PCX_HEADER_SIZE = 128;
@@ -133,8 +134,8 @@ static std::string etalon_file_text(int16_t count, const EtalonColours& colours)
 {
     const LocalDateTime now = current_date_time();
     std::string text;
-    text += format_text("//  дата:  %02d/%02d/%02d", now.month, now.day, (now.year % 100 + 100) % 100);
-    text += format_text(",  время:  %02d:%02d:%02d\n", now.hour, now.minute, now.second);
+    text += format_text(CP866("//  дата:  %02d/%02d/%02d"), now.month, now.day, (now.year % 100 + 100) % 100);
+    text += format_text(CP866(",  время:  %02d:%02d:%02d\n"), now.hour, now.minute, now.second);
     text += COUNT_MARKER;
     text += format_text("\n %d\n\n", count);
     text += COLOUR_MARKER;
