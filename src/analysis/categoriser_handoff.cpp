@@ -15,14 +15,12 @@
 #include "input.h"
 #include "keyboard.h"
 #include "file_replace.h"
+#include "message_row.h"
 #include "os_services.h"
 #include "platform.h"
 #include "program_texts.h"
 #include "run_mode.h"
 #include "view_state.h"
-
-PaletteOrder palette_order;
-int32_t saved_read_position = PCX_DATA_START;
 
 namespace {
 
@@ -74,23 +72,6 @@ FileVersion version_of(const char* path)
 }
 
 }  // namespace
-
-void report_on_row_24(const std::string& message)
-{
-    hide_mouse_cursor();
-    set_text_cursor(24, 1);
-    console_write(message);
-    show_mouse_cursor();
-}
-
-std::string fit_to_row(const std::string& prefix, const std::string& name, size_t columns)
-{
-    if (prefix.size() + name.size() <= columns)
-        return prefix + name;
-    const size_t room = columns > prefix.size() + 3 ? columns - prefix.size() - 3 : 0;
-    // Keep the end of the name, where the file's own name is.
-    return prefix + "..." + name.substr(name.size() - room);
-}
 
 void sort_indices_by_count(const Histogram& counts, int16_t n, PaletteOrder& order)
 {

@@ -7,14 +7,15 @@
 #include <new>
 #include <span>
 
-#include "categoriser_handoff.h"
 #include "colour_clamps.h"
 #include "colour_files.h"
 #include "configuration.h"
 #include "cp866_literal.h"
 #include "display.h"
+#include "handoff_state.h"
 #include "image_file.h"
 #include "input.h"
+#include "message_row.h"
 #include "pick_loop.h"
 #include "pixel_window.h"
 #include "swatch_panels.h"
