@@ -36,7 +36,7 @@ void take_command_line(int argument_count, char** arguments)
         // A zoom of zero, below zero, not a number, or one whose step does
         // not fit would make every later division and step meaningless.
         if (!start_zoom_usable(v.zoom)) {
-            console_printf(CP866("\nНедопустимый масштаб: %s (нужно положительное число от 0.0001 до 30000)\n"),
+            console_printf(CP866("\nНедопустимый масштаб: %s (нужно число больше 1/65538 и меньше 32768)\n"),
                            arguments[4]);
             platform_exit(1);
         }
