@@ -1,7 +1,8 @@
 // The text files the colour editor reads, each input given to all three
 // readers in the order of an editor entry: tavro.cfg, then the etalons, then
-// the categoriser's result. Then the colours read go through the
-// conversions the editor puts them through on their way to the palette.
+// the categoriser's result, and whether that result is cut short. Then the
+// colours read go through the conversions the editor puts them through on
+// their way to the palette.
 #include <cstdint>
 
 #include "colour_files.h"
@@ -44,5 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         convert(result.colours[static_cast<size_t>(k)]);
     for (const int16_t category : result.category)
         FUZZ_CHECK(category >= 0 && category < CATEGORY_TABLE_SIZE);
+    // Only a file with a count of categories can be cut short of them.
+    if (categoriser_result_cut_short(path))
+        FUZZ_CHECK(result.count >= 1);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colour_editor.h"
+#include "colour_files.h"
 #include "configuration.h"
 #include "cp866_literal.h"
 #include "display.h"
@@ -126,6 +127,7 @@ void categorise_command()
     // leaves a stale or partial result: the editor is not opened on it, the fragments stay
     // counted for another try, and the reason is shown under the legend.
     std::string failure;
+    const std::string no_answer = fit_to_row(CP866("Классификатор не записал "), CATEGORISER_RESULT_FILE, 40);
     const bool categorise = !skips_categoriser(run_mode);
     if (categorise && !write_histogram_file(HISTOGRAM_FILE, histogram))
         failure = fit_to_row(CP866("Не записан файл "), HISTOGRAM_FILE, 40);
@@ -148,9 +150,16 @@ void categorise_command()
             // the editor open on the answer to some earlier hand-off, or on
             // the configured count of black categories, which F10 would then
             // write into the image.
-            failure = fit_to_row(CP866("Классификатор не записал "), CATEGORISER_RESULT_FILE, 40);
+            failure = no_answer;
         }
     }
+    // A result that ends before the lines its count promises is no answer
+    // either, whoever left it: the editor would show the categories it lacks
+    // black, and every index it lacks in the first category, and F10 would
+    // write that into the image.
+    if (failure.empty() && (categorise || !skips_colour_editor(run_mode)) &&
+        categoriser_result_cut_short(CATEGORISER_RESULT_FILE))
+        failure = no_answer;
 
     if (failure.empty()) {
         console_printf(CP866("  Готово !"));

@@ -47,12 +47,17 @@ static int16_t category_index(long number)
     return static_cast<int16_t>(number - 1);
 }
 
-void read_categoriser_result(const std::string& path, CategorySet& result)
+enum class ResultLines { none, cut_short, all };
+
+// Reads tavro.pr1 into `result` as far as it goes, and tells whether it held
+// no count at all (missing or empty), ended before the lines its count
+// promises, or held them all.
+static ResultLines read_result_lines(const std::string& path, CategorySet& result)
 {
     TextFile file = TextFile::open(path, "r");
     std::string line;
     if (!file || !file.read_piece(line))
-        return;
+        return ResultLines::none;
 
     // N below 1 leaves no category at all: the count becomes 0 (a negative
     // count means nothing more), and the editor then has no category to pick.
@@ -60,11 +65,10 @@ void read_categoriser_result(const std::string& path, CategorySet& result)
     // the file still follows N: the category lines come after N colour lines.
     const int16_t file_count = leading_int16(line);
     result.count = limited_count(file_count, CATEGORY_TABLE_SIZE);
-    initial_category_count = result.count;
 
     for (int16_t i = 0; i < file_count; ++i) {
         if (!file.read_piece(line))
-            return;
+            return ResultLines::cut_short;
         if (i < CATEGORY_TABLE_SIZE) {
             RgbColour& colour = result.colours[static_cast<size_t>(i)];
             std::sscanf(line.c_str(), "%f %f %f", &colour.r, &colour.g, &colour.b);
@@ -73,7 +77,7 @@ void read_categoriser_result(const std::string& path, CategorySet& result)
 
     for (int16_t& category : result.category) {
         if (!file.read_piece(line))
-            return;
+            return ResultLines::cut_short;
         // strtol with base 10 reads what "%d" reads, without its undefined
         // overflow. A line without a number keeps the entry as it was (made
         // a valid index) rather than taking one off a value the file never
@@ -86,6 +90,19 @@ void read_categoriser_result(const std::string& path, CategorySet& result)
         else
             category = category < 0 || category >= CATEGORY_TABLE_SIZE ? int16_t{0} : category;
     }
+    return ResultLines::all;
+}
+
+void read_categoriser_result(const std::string& path, CategorySet& result)
+{
+    if (read_result_lines(path, result) != ResultLines::none)
+        initial_category_count = result.count;
+}
+
+bool categoriser_result_cut_short(const std::string& path)
+{
+    CategorySet scratch;
+    return read_result_lines(path, scratch) == ResultLines::cut_short && scratch.count >= 1;
 }
 
 int16_t read_etalon_file(const std::string& path, EtalonColours& colours)
