@@ -99,6 +99,9 @@ void start_up(int argument_count, char** arguments)
     histogram = {};
     pixel_window = {};
     read_configuration("tavro.cfg");
+    // A run that cannot show its screen ends here, before the report's key
+    // wait, which would otherwise hold it in the terminal for nothing.
+    platform_reach_display();
     report_memory();
 
     AdapterIdentity adapters[2];
