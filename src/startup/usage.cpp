@@ -77,7 +77,11 @@ bool print_information(int argument_count, char** arguments)
         return true;
     }
     if (std::strcmp(arguments[1], "--version") == 0) {
-        console_write("tavro " TAVRO_VERSION "\n");
+        console_write(CP866("tavro " TAVRO_VERSION "\n"
+                            "Copyright (C) 2026 Tavro\n"
+                            "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+                            "Это свободная программа: её можно изменять и распространять.\n"
+                            "Нет никаких гарантий в пределах, допускаемых законом.\n"));
         return true;
     }
     return false;

@@ -180,7 +180,12 @@ TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStartingAndAFileOfThatNameStillOpe
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     r = run("", "--version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("tavro ", 0), 0u);
+    const std::string version_line = "tavro " TAVRO_VERSION "\n";
+    EXPECT_EQ(r.out, version_line +
+                         "Copyright (C) 2026 Tavro\n"
+                         "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+                         "Это свободная программа: её можно изменять и распространять.\n"
+                         "Нет никаких гарантий в пределах, допускаемых законом.\n");
 
     write_image("--help");
     r = run("", "./--help", THROUGH);
