@@ -43,6 +43,15 @@ static bool read_small_file(const std::string& path, std::string& text, std::str
     }
 }
 
+std::string categoriser_version_text()
+{
+    return "tavro.exe " TAVRO_VERSION "\n"
+           "Copyright (C) 2026 Tavro\n"
+           "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+           "Это свободная программа: её можно изменять и распространять.\n"
+           "Нет никаких гарантий в пределах, допускаемых законом.\n";
+}
+
 int run_categoriser(const std::vector<std::string>& args, std::ostream& err)
 {
     if (args.size() != 2) {

@@ -14,3 +14,7 @@ constexpr int CATEGORISER_WRITE_FAILED = 3; // the output could not be written; 
 // args are the words after the program name. Messages go to `err`, each line starting with
 // "tavro.exe: ". On any failure the output file is left as it was.
 int run_categoriser(const std::vector<std::string>& args, std::ostream& err);
+
+// What `tavro.exe --version` prints (UTF-8): the version, the copyright and
+// the licence.
+std::string categoriser_version_text();

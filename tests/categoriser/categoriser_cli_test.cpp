@@ -229,6 +229,22 @@ TEST(CategoriserProgram, RunsAsTheMainProgramStartsItAndReportsFailureInItsStatu
     EXPECT_EQ(WEXITSTATUS(refused), CATEGORISER_BAD_INPUT);
 }
 
+TEST(CategoriserProgram, VersionNamesTheCopyrightAndTheLicence)
+{
+    ScratchFolder folder;
+    const std::string command = "cd '" + folder.path.string() + "' && '" + TAVRO_EXE_PATH + "' --version > out.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), CATEGORISER_OK);
+    EXPECT_EQ(read_bytes(folder.path / "out.txt"),
+              "tavro.exe " TAVRO_VERSION "\n"
+              "Copyright (C) 2026 Tavro\n"
+              "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+              "Это свободная программа: её можно изменять и распространять.\n"
+              "Нет никаких гарантий в пределах, допускаемых законом.\n");
+    EXPECT_FALSE(fs::exists(folder.path / "--version"));
+}
+
 TEST(CategoriserProgram, KilledPartWayLeavesTheOldResultOrTheWholeNewOne)
 {
     // Killed at any moment of its work, the categoriser leaves tavro.pr1 as
