@@ -34,6 +34,21 @@ install: build
 clean:
 	rm -rf $(BUILD)
 
+# make test-clang: everything `make test` runs, built with clang 14 in
+# $(CLANG_BUILD), side by side on several cores (the window tests still one
+# at a time). The program's texts come out as the same CP866 bytes as with
+# GCC, so the same tests hold.
+CLANG_BUILD ?= build-clang
+.PHONY: test-clang
+$(CLANG_BUILD)/build.ninja:
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)
+
+test-clang:
+	@sh scripts/install-deps.sh --test-clang
+	@$(MAKE) --no-print-directory $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j8 --timeout 300
+
 # make bench: a Release build in $(BENCH_BUILD) with Google Benchmark, the
 # reference images made there on demand, the benchmark cases (also written to
 # $(BENCH_BUILD)/bench-results.json), bench/compare, and the categoriser's own

@@ -152,8 +152,9 @@ void image_seeds()
     put_image("empty", {}, Bytes{});
 }
 
-// ---- editor_files: tavro.cfg, tavro.etl, tavro.pr1, in both encodings of
-// their Russian markers (the program's is code page 866).
+// ---- editor_files: tavro.cfg, tavro.etl, tavro.pr1, with their Russian
+// markers in code page 866, the program's, and a few in UTF-8, which the
+// readers must pass over.
 
 // CP866 bytes of the Russian letters used in the markers.
 std::string cp866(const std::string& utf8)

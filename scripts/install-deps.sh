@@ -6,6 +6,7 @@
 #            bench/compare runs side by side (Pillow for Debian's python3,
 #            netpbm's pcxtoppm, GNU time for peak memory), and what
 #            bench/categoriser lists in DEBIAN_PACKAGES
+#   --test-clang  what --test installs, and clang 14 for `make test-clang`
 #   --fuzz   also what `make fuzz` needs: clang 14, its runtimes for libFuzzer
 #            and the sanitizers (libclang-rt-14-dev, which clang-14 only
 #            recommends), and llvm-symbolizer (llvm-14) for readable stacks.
@@ -21,6 +22,9 @@ packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev con
 case "${1:-}" in
 --test)
     packages="$packages xvfb xauth xdotool x11-apps"
+    ;;
+--test-clang)
+    packages="$packages xvfb xauth xdotool x11-apps clang-14"
     ;;
 --bench)
     packages="$packages libbenchmark-dev python3-pil netpbm time"

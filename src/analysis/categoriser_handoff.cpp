@@ -7,21 +7,21 @@
 #include <vector>
 
 #include "colour_editor.h"
+#include "colour_files.h"
 #include "configuration.h"
+#include "cp866_literal.h"
 #include "display.h"
 #include "fragment_histogram.h"
 #include "image_file.h"
 #include "input.h"
 #include "keyboard.h"
 #include "file_replace.h"
+#include "message_row.h"
 #include "os_services.h"
 #include "platform.h"
 #include "program_texts.h"
 #include "run_mode.h"
 #include "view_state.h"
-
-PaletteOrder palette_order;
-int32_t saved_read_position = PCX_DATA_START;
 
 namespace {
 
@@ -64,32 +64,15 @@ FileVersion version_of(const char* path)
     hide_mouse_cursor();
     clear_message_area();
     set_text_cursor(24, 1);
-    console_write(fit_to_row("Не открывается ", image_file.image_path, 40));
+    console_write(fit_to_row(CP866("Не открывается "), image_file.image_path, 40));
     set_text_cursor(25, 1);
-    console_printf("Закончить любой клавишей ...");
+    console_printf(CP866("Закончить любой клавишей ..."));
     keyboard_read_byte();
     set_display_mode(TEXT_MODE);
     platform_exit(2);
 }
 
 }  // namespace
-
-void report_on_row_24(const std::string& message)
-{
-    hide_mouse_cursor();
-    set_text_cursor(24, 1);
-    console_write(message);
-    show_mouse_cursor();
-}
-
-std::string fit_to_row(const std::string& prefix, const std::string& name, size_t columns)
-{
-    if (prefix.size() + name.size() <= columns)
-        return prefix + name;
-    const size_t room = columns > prefix.size() + 3 ? columns - prefix.size() - 3 : 0;
-    // Keep the end of the name, where the file's own name is.
-    return prefix + "..." + name.substr(name.size() - room);
-}
 
 void sort_indices_by_count(const Histogram& counts, int16_t n, PaletteOrder& order)
 {
@@ -127,7 +110,7 @@ void categorise_command()
     clear_message_area();
     if (fragment_count == 0) {
         set_text_cursor(25, 1);
-        console_printf("Надо выбрать фрагмент !!!");
+        console_printf(CP866("Надо выбрать фрагмент !!!"));
         show_mouse_cursor();
         return;
     }
@@ -144,21 +127,22 @@ void categorise_command()
     // leaves a stale or partial result: the editor is not opened on it, the fragments stay
     // counted for another try, and the reason is shown under the legend.
     std::string failure;
+    const std::string no_answer = fit_to_row(CP866("Классификатор не записал "), CATEGORISER_RESULT_FILE, 40);
     const bool categorise = !skips_categoriser(run_mode);
     if (categorise && !write_histogram_file(HISTOGRAM_FILE, histogram))
-        failure = fit_to_row("Не записан файл ", HISTOGRAM_FILE, 40);
+        failure = fit_to_row(CP866("Не записан файл "), HISTOGRAM_FILE, 40);
 
     set_text_cursor(25, 1);
-    console_printf("Классифицируется . . .");
+    console_printf(CP866("Классифицируется . . ."));
     if (categorise && failure.empty()) {
         const FileVersion old_result = version_of(CATEGORISER_RESULT_FILE);
         const int status = run_program_and_wait(categoriser_path(),
                                                 {CATEGORISER_PROGRAM, HISTOGRAM_FILE, CATEGORISER_RESULT_FILE});
         char text[64];
         if (status == CHILD_FAILED_TO_START)
-            failure = "Классификатор не запускается";
+            failure = CP866("Классификатор не запускается");
         else if (status != 0) {
-            std::snprintf(text, sizeof text, "Классификатор не сработал: код %d", status);
+            std::snprintf(text, sizeof text, CP866("Классификатор не сработал: код %d"), status);
             failure = text;
         } else if (const FileVersion new_result = version_of(CATEGORISER_RESULT_FILE);
                    !new_result.exists || new_result.size == 0 || new_result == old_result) {
@@ -166,15 +150,22 @@ void categorise_command()
             // the editor open on the answer to some earlier hand-off, or on
             // the configured count of black categories, which F10 would then
             // write into the image.
-            failure = fit_to_row("Классификатор не записал ", CATEGORISER_RESULT_FILE, 40);
+            failure = no_answer;
         }
     }
+    // A result that ends before the lines its count promises is no answer
+    // either, whoever left it: the editor would show the categories it lacks
+    // black, and every index it lacks in the first category, and F10 would
+    // write that into the image.
+    if (failure.empty() && (categorise || !skips_colour_editor(run_mode)) &&
+        categoriser_result_cut_short(CATEGORISER_RESULT_FILE))
+        failure = no_answer;
 
     if (failure.empty()) {
-        console_printf("  Готово !");
+        console_printf(CP866("  Готово !"));
         clear_message_area();
         set_text_cursor(25, 1);
-        console_printf("Редактировать цвета: ESC/F10= возвр");
+        console_printf(CP866("Редактировать цвета: ESC/F10= возвр"));
         show_mouse_cursor();
         if (!skips_colour_editor(run_mode))
             edit_category_colours(image_file.image_path, "tavro.etl");

@@ -1,5 +1,6 @@
 #include "fragment_histogram.h"
 
+#include "cp866_literal.h"
 #include "display.h"
 #include "input.h"
 #include "pixel_window.h"
@@ -45,16 +46,16 @@ void fragment_command()
     if (fragment_count == -1)
         fragment_count = 0;
     set_text_cursor(24, 1);
-    console_printf("Подсчитываем фрагмент номер:%d", fragment_count + 1);
+    console_printf(CP866("Подсчитываем фрагмент номер:%d"), fragment_count + 1);
     // One pixel inside the drawn border on every side.
     const int16_t result = record_fragment(static_cast<int16_t>((rect.left >> 1) + 1), static_cast<int16_t>(rect.top + 1),
                                            static_cast<int16_t>((rect.width >> 1) - 1), static_cast<int16_t>(rect.height - 1),
                                            fragment_count, histogram);
     set_text_cursor(25, 1);
     if (result == fragment_count)
-        console_printf("Больше, чем %d не помещается", fragment_count);
+        console_printf(CP866("Больше, чем %d не помещается"), fragment_count);
     else
-        console_printf("Готово.");
+        console_printf(CP866("Готово."));
     restore_view_rows(rect.top, rect.height);
     show_mouse_cursor();
     rect = {};

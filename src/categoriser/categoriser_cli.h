@@ -18,3 +18,4 @@ bool print_categoriser_information(const std::vector<std::string>& args, std::os
 // args are the words after the program name. Messages go to `err`, each line starting with
 // "tavro.exe: ". On any failure the output file is left as it was.
 int run_categoriser(const std::vector<std::string>& args, std::ostream& err);
+

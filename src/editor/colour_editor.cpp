@@ -7,13 +7,15 @@
 #include <new>
 #include <span>
 
-#include "categoriser_handoff.h"
 #include "colour_clamps.h"
 #include "colour_files.h"
 #include "configuration.h"
+#include "cp866_literal.h"
 #include "display.h"
+#include "handoff_state.h"
 #include "image_file.h"
 #include "input.h"
+#include "message_row.h"
 #include "pick_loop.h"
 #include "pixel_window.h"
 #include "swatch_panels.h"
@@ -332,12 +334,12 @@ std::string failure_message(const Editor& e)
     // Both names on the one row: the image's is the one shortened.
     if (e.image_palette_failed && e.etalon_file_failed) {
         const std::string last = std::string(", ") + NEW_ETALON_FILE;
-        return fit_to_row("Не записаны ", e.image_path, MESSAGE_COLUMNS - last.size()) + last;
+        return fit_to_row(CP866("Не записаны "), e.image_path, MESSAGE_COLUMNS - last.size()) + last;
     }
     if (e.image_palette_failed)
-        return fit_to_row("Не записан файл ", e.image_path, MESSAGE_COLUMNS);
+        return fit_to_row(CP866("Не записан файл "), e.image_path, MESSAGE_COLUMNS);
     if (e.etalon_file_failed)
-        return fit_to_row("Не записан файл ", NEW_ETALON_FILE, MESSAGE_COLUMNS);
+        return fit_to_row(CP866("Не записан файл "), NEW_ETALON_FILE, MESSAGE_COLUMNS);
     return {};
 }
 
@@ -348,7 +350,7 @@ void edit_category_colours(const std::string& image_path, const std::string& eta
     // The 16-colour screen has sixteen colour registers: too few to lend to
     // swatches and categories.
     if (video.mode != VGA_MODE) {
-        pending_message = "Цвета правятся только на экране VGA";
+        pending_message = CP866("Цвета правятся только на экране VGA");
         return;
     }
 

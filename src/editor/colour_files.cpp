@@ -10,15 +10,16 @@
 #include <unistd.h>
 
 #include "configuration.h"
+#include "cp866_literal.h"
 #include "number_parsing.h"
 #include "file_replace.h"
 #include "os_services.h"
 #include "text_file.h"
 #include "text_format.h"
 
-// Compiled to code page 866, the bytes the files hold.
-constexpr std::string_view COUNT_MARKER = "[Число классов]";
-constexpr std::string_view COLOUR_MARKER = "[RGB-координаты]";
+// In code page 866, the bytes the files hold.
+constexpr std::string_view COUNT_MARKER = CP866("[Число классов]");
+constexpr std::string_view COLOUR_MARKER = CP866("[RGB-координаты]");
 constexpr std::string_view REMARK_MARKER = "//";
 
 constexpr off_t PCX_HEADER_SIZE = 128;
@@ -46,12 +47,17 @@ static int16_t category_index(long number)
     return static_cast<int16_t>(number - 1);
 }
 
-void read_categoriser_result(const std::string& path, CategorySet& result)
+enum class ResultLines { none, cut_short, all };
+
+// Reads tavro.pr1 into `result` as far as it goes, and tells whether it held
+// no count at all (missing or empty), ended before the lines its count
+// promises, or held them all.
+static ResultLines read_result_lines(const std::string& path, CategorySet& result)
 {
     TextFile file = TextFile::open(path, "r");
     std::string line;
     if (!file || !file.read_piece(line))
-        return;
+        return ResultLines::none;
 
     // N below 1 leaves no category at all: the count becomes 0 (a negative
     // count means nothing more), and the editor then has no category to pick.
@@ -59,11 +65,10 @@ void read_categoriser_result(const std::string& path, CategorySet& result)
     // the file still follows N: the category lines come after N colour lines.
     const int16_t file_count = leading_int16(line);
     result.count = limited_count(file_count, CATEGORY_TABLE_SIZE);
-    initial_category_count = result.count;
 
     for (int16_t i = 0; i < file_count; ++i) {
         if (!file.read_piece(line))
-            return;
+            return ResultLines::cut_short;
         if (i < CATEGORY_TABLE_SIZE) {
             RgbColour& colour = result.colours[static_cast<size_t>(i)];
             std::sscanf(line.c_str(), "%f %f %f", &colour.r, &colour.g, &colour.b);
@@ -72,7 +77,7 @@ void read_categoriser_result(const std::string& path, CategorySet& result)
 
     for (int16_t& category : result.category) {
         if (!file.read_piece(line))
-            return;
+            return ResultLines::cut_short;
         // strtol with base 10 reads what "%d" reads, without its undefined
         // overflow. A line without a number keeps the entry as it was (made
         // a valid index) rather than taking one off a value the file never
@@ -85,6 +90,19 @@ void read_categoriser_result(const std::string& path, CategorySet& result)
         else
             category = category < 0 || category >= CATEGORY_TABLE_SIZE ? int16_t{0} : category;
     }
+    return ResultLines::all;
+}
+
+void read_categoriser_result(const std::string& path, CategorySet& result)
+{
+    if (read_result_lines(path, result) != ResultLines::none)
+        initial_category_count = result.count;
+}
+
+bool categoriser_result_cut_short(const std::string& path)
+{
+    CategorySet scratch;
+    return read_result_lines(path, scratch) == ResultLines::cut_short && scratch.count >= 1;
 }
 
 int16_t read_etalon_file(const std::string& path, EtalonColours& colours)
@@ -133,8 +151,8 @@ static std::string etalon_file_text(int16_t count, const EtalonColours& colours)
 {
     const LocalDateTime now = current_date_time();
     std::string text;
-    text += format_text("//  дата:  %02d/%02d/%02d", now.month, now.day, (now.year % 100 + 100) % 100);
-    text += format_text(",  время:  %02d:%02d:%02d\n", now.hour, now.minute, now.second);
+    text += format_text(CP866("//  дата:  %02d/%02d/%02d"), now.month, now.day, (now.year % 100 + 100) % 100);
+    text += format_text(CP866(",  время:  %02d:%02d:%02d\n"), now.hour, now.minute, now.second);
     text += COUNT_MARKER;
     text += format_text("\n %d\n\n", count);
     text += COLOUR_MARKER;

@@ -32,6 +32,11 @@ struct EtalonSet {
 // initial_category_count. What the file does not supply keeps its value; a
 // missing file changes nothing.
 void read_categoriser_result(const std::string& path, CategorySet& result);
+// True when tavro.pr1 holds a count of 1 or more but ends before its N colour
+// lines and 256 category lines: no answer to work on, since what it lacks
+// would stay black or in the first category. A missing or empty file, and
+// a count below 1, are not cut short.
+bool categoriser_result_cut_short(const std::string& path);
 
 // Reads an etalon file into `colours` and returns its count, limited to
 // 0..30 (a negative count gives 0). The count starts as etalon_count; a

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "categoriser_handoff.h"
 #include "colour_clamps.h"
 #include "display.h"
+#include "handoff_state.h"
 #include "input.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "categoriser_handoff.h"
 #include "colour_files.h"
+#include "handoff_state.h"
 #include "pick_loop.h"
 
 // Both panels start one cell right of this column and one cell below the

@@ -2,7 +2,8 @@
 // The seam between the virtual display adapter and whatever shows it to a
 // person (a window) or to nobody (headless runs).
 //
-// Call order: open() when the program enters a graphics mode (and again on a
+// Call order: reach() at most once, before anything else; open() when the
+// program enters a graphics mode (and again on a
 // change between graphics modes, without close() in between); then any
 // number of pump() and present() calls, in any order; close() when the
 // program returns to the text mode or ends. After close() only open() or
@@ -22,6 +23,15 @@ struct FrameView {
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
+
+    // Finds out, before the program starts, whether the output can be shown
+    // at all (a window needs a display). Returns false with a reason in
+    // `error` when it cannot; the caller ends the program then.
+    virtual bool reach(std::string& error)
+    {
+        (void)error;
+        return true;
+    }
 
     // Makes the output ready for frames of width x height. Returns false with
     // a reason in `error` when it cannot (no display, say); the caller ends

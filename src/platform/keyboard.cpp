@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 #include "platform.h"
@@ -25,8 +26,9 @@ uint8_t take()
 }
 
 // One byte from the terminal without echo, the terminal restored afterwards.
-// When standard input is not a terminal it is read as it stands, and its
-// end gives 0 so that a key wait goes on.
+// When standard input is not a terminal it is read as it stands. At its end
+// no key can come any more: the run ends there, as at the end of an input
+// script, rather than waiting for ever or going on with a key never typed.
 uint8_t read_terminal_byte()
 {
     std::fflush(stdout);
@@ -47,10 +49,18 @@ uint8_t read_terminal_byte()
         if (got >= 0 || (errno != EINTR && errno != EAGAIN))
             break;
     }
+    const int read_error = errno;
     if (tty)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     end_run_if_asked();
-    return got == 1 ? byte : 0;
+    if (got != 1) {
+        if (got == 0)
+            std::fprintf(stderr, "standard input ended\n");
+        else
+            std::fprintf(stderr, "standard input cannot be read: %s\n", std::strerror(read_error));
+        platform_exit(3);
+    }
+    return byte;
 }
 
 struct KeyName {

@@ -10,7 +10,8 @@ inline constexpr size_t KEYBOARD_BUFFER_CAPACITY = 256;
 // True when a byte is waiting; one input poll.
 bool keyboard_hit();
 // Waits for a byte, polling, and takes it. In the text mode, without a
-// script, this reads the terminal without echo.
+// script, this reads the terminal without echo; once standard input has
+// ended, the run ends with status 3.
 uint8_t keyboard_read_byte();
 
 // Used by the display backends and the script: queue bytes. Bytes that do not

@@ -96,6 +96,22 @@ void platform_present(bool force)
     h.last_present = now;
 }
 
+void platform_reach_display()
+{
+    std::string error;
+    if (hub().backend && !hub().backend->reach(error))
+        platform_display_failed(error);
+}
+
+void platform_display_failed(const std::string& reason)
+{
+    std::fprintf(stderr,
+                 "tavro: cannot open the window: %s\n"
+                 "tavro: set TAVRO_VIDEO=headless to run without a window\n",
+                 reason.c_str());
+    platform_exit(3);
+}
+
 bool platform_exiting() { return hub().exiting; }
 
 void platform_poll(PollKind kind)
@@ -126,7 +142,7 @@ void platform_poll(PollKind kind)
             std::fprintf(stderr, "input script stuck at line %d: the program reads no mouse\n",
                          h.script.commands[h.script.next].line);
         else
-            std::fprintf(stderr, h.scripted ? "input script ended\n" : "input ended\n");
+            std::fprintf(stderr, h.scripted ? "input script ended\n" : "standard input ended\n");
         platform_exit(3);
     }
 }

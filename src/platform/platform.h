@@ -50,6 +50,14 @@ void platform_live_input_ended();
 // The script to run; used by platform_start and by tests.
 void platform_use_script(struct InputScript script);
 
+// Makes sure the screen can be shown, before the program asks anything of
+// the user: a window backend reaches its display now. Ends the run with
+// status 3 and the hint to run headless when it cannot.
+void platform_reach_display();
+// Ends the run with status 3: the window could not be opened, for `reason`,
+// and a headless run would do without one.
+[[noreturn]] void platform_display_failed(const std::string& reason);
+
 // Presents the frame now if it changed (the backends pace it).
 void platform_present(bool force = false);
 

@@ -113,13 +113,8 @@ void set_display_mode(int mode)
         return;
     }
     std::string error;
-    if (!backend->open(video.width, video.height, error)) {
-        std::fprintf(stderr,
-                     "tavro: cannot open the window: %s\n"
-                     "tavro: set TAVRO_VIDEO=headless to run without a window\n",
-                     error.c_str());
-        platform_exit(3);
-    }
+    if (!backend->open(video.width, video.height, error))
+        platform_display_failed(error);
     platform_present(true);
 }
 

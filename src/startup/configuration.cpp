@@ -1,5 +1,6 @@
 #include "configuration.h"
 
+#include "cp866_literal.h"
 #include "number_parsing.h"
 #include "text_file.h"
 
@@ -7,8 +8,8 @@ int16_t initial_category_count = DEFAULT_CATEGORY_COUNT;
 int16_t etalon_count = DEFAULT_ETALON_COUNT;
 
 namespace {
-constexpr std::string_view CATEGORY_MARKER = "[Начальное колич. классов]";
-constexpr std::string_view ETALON_MARKER = "[Колич. эталонов]";
+constexpr std::string_view CATEGORY_MARKER = CP866("[Начальное колич. классов]");
+constexpr std::string_view ETALON_MARKER = CP866("[Колич. эталонов]");
 }  // namespace
 
 void read_configuration(const std::string& path)

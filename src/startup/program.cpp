@@ -4,6 +4,7 @@
 
 #include "command_loop.h"
 #include "configuration.h"
+#include "cp866_literal.h"
 #include "display.h"
 #include "histogram.h"
 #include "image_file.h"
@@ -35,7 +36,7 @@ void take_command_line(int argument_count, char** arguments)
         // A zoom of zero, below zero, not a number, or one whose step does
         // not fit would make every later division and step meaningless.
         if (!start_zoom_usable(v.zoom)) {
-            console_printf("\nНедопустимый масштаб: %s (нужно положительное число от 0.0001 до 30000)\n",
+            console_printf(CP866("\nНедопустимый масштаб: %s (нужно число больше 1/65538 и меньше 32768)\n"),
                            arguments[4]);
             platform_exit(1);
         }
@@ -47,14 +48,14 @@ void take_command_line(int argument_count, char** arguments)
 
 void report_memory()
 {
-    console_printf("Свободно в БЛИЖНЕМ сегменте: %ld kb\n", static_cast<long>(free_memory_kb()));
+    console_printf(CP866("Свободно в БЛИЖНЕМ сегменте: %ld kb\n"), static_cast<long>(free_memory_kb()));
     long expanded = 0;
     if (expanded_memory_present() == 0) {
         const int32_t free_bytes = expanded_memory_free();
         expanded = free_bytes >= 0 ? free_bytes / 1024 : free_bytes;
     }
-    console_printf("Свободно EMM-памяти: %ld kb\n", expanded);
-    console_printf("Нажмите любую клавишу . . .\n");
+    console_printf(CP866("Свободно EMM-памяти: %ld kb\n"), expanded);
+    console_printf(CP866("Нажмите любую клавишу . . .\n"));
     keyboard_read_byte();
 }
 
@@ -98,6 +99,9 @@ void start_up(int argument_count, char** arguments)
     histogram = {};
     pixel_window = {};
     read_configuration("tavro.cfg");
+    // A run that cannot show its screen ends here, before the report's key
+    // wait, which would otherwise hold it in the terminal for nothing.
+    platform_reach_display();
     report_memory();
 
     AdapterIdentity adapters[2];
@@ -109,7 +113,7 @@ void start_up(int argument_count, char** arguments)
     if (code == 0)
         code = check_header_decodable(header);
     if (code != 0) {
-        console_printf("\nЧто-то с заголовком: %d . . .\n", code);
+        console_printf(CP866("\nЧто-то с заголовком: %d . . .\n"), code);
         platform_exit(2);
     }
 
@@ -124,7 +128,7 @@ int run_program(int argument_count, char** arguments)
 {
     if (!present(argument_count, 1)) {
         set_display_mode(TEXT_MODE);
-        console_printf("\nНе задано имя файла\n");
+        console_printf(CP866("\nНе задано имя файла\n"));
         return 1;
     }
     std::atexit(release_buffers);
@@ -142,7 +146,7 @@ int run_program(int argument_count, char** arguments)
     hide_mouse_cursor();
     close_image(image_file.image_stream);
     set_text_cursor(24, 1);
-    console_printf("Все O'key. Закончить любой клавишей ...");
+    console_printf(CP866("Все O'key. Закончить любой клавишей ..."));
     keyboard_read_byte();
     set_display_mode(TEXT_MODE);
     return 0;

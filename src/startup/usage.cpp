@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console_text.h"
+#include "cp866_literal.h"
 
 #ifndef TAVRO_VERSION
 #define TAVRO_VERSION "unknown"
@@ -10,9 +11,8 @@
 
 namespace {
 
-// The usage text, kept to the characters of code page 866 like every text
-// of the program.
-constexpr const char* USAGE =
+// The usage text, in code page 866 like every text of the program.
+constexpr const char* USAGE = CP866(
     "tavro - классификация цветов 256-цветных изображений PCX\n"
     "\n"
     "Запуск: tavro ФАЙЛ.pcx [СТОЛБЕЦ [СТРОКА [МАСШТАБ [РЕЖИМ]]]]\n"
@@ -64,7 +64,7 @@ constexpr const char* USAGE =
     "\n"
     "Коды завершения: 0 - норма; 1 - нет имени файла, нет мыши или\n"
     "негодный масштаб; 2 - плохой заголовок файла; 3 - нет окна, шрифта,\n"
-    "ошибка сценария или настройки.\n";
+    "ошибка сценария или настройки.\n");
 
 }  // namespace
 
@@ -77,11 +77,11 @@ bool print_information(int argument_count, char** arguments)
         return true;
     }
     if (std::strcmp(arguments[1], "--version") == 0) {
-        console_write("tavro " TAVRO_VERSION "\n"
-                      "Copyright (C) 2026 Tavro\n"
-                      "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
-                      "Это свободная программа: её можно изменять и распространять.\n"
-                      "Нет никаких гарантий в пределах, допускаемых законом.\n");
+        console_write(CP866("tavro " TAVRO_VERSION "\n"
+                            "Copyright (C) 2026 Tavro\n"
+                            "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+                            "Это свободная программа: её можно изменять и распространять.\n"
+                            "Нет никаких гарантий в пределах, допускаемых законом.\n"));
         return true;
     }
     return false;

@@ -22,7 +22,7 @@ const std::string START = "key Enter\n";
 const std::string END = "key Esc\nkey Enter\n";
 
 // A stand-in categoriser's ending that answers: one category, every index in it.
-const std::string ANSWER = "printf '1\\r\\n10 20 30\\r\\n' > tavro.pr1; exit 0";
+const std::string ANSWER = "{ printf '1\\r\\n10 20 30\\r\\n'; yes 1 | head -n 256; } > tavro.pr1; exit 0";
 
 class HandOff : public ProgramRun {
 protected:
@@ -149,6 +149,23 @@ TEST_F(HandOff, ModeLettersSwitchTheOutsideStepsOff)
         // Every mode resets the fragment count: the second F5 is refused.
         EXPECT_NE(read("second.txt").find("Надо выбрать фрагмент !!!"), std::string::npos) << c.mode;
     }
+}
+
+TEST_F(HandOff, WithoutTheCategoriserAnAnswerCutShortIsNotOpenedEither)
+{
+    // Three categories promised, one colour line given: the editor would show
+    // two black categories and every index in the first, and F10 would
+    // write that into the image.
+    write("tavro.pr1", "3\r\n10 20 30\r\n");
+    const std::string image = read("map.pcx");
+    const RunResult r = run("", "map.pcx 0 0 1 C", START + MARK + "key F5\n" + PAUSE + "key F10\n" +
+                                                     settled("text refused.txt") + END);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read("refused.txt").find("\nКлассификатор не записал tavro.pr1\n" + LEGEND_TEXT + "\n"),
+              std::string::npos)
+        << read("refused.txt");
+    EXPECT_TRUE(read("map.pcx") == image);
+    EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
 }
 
 TEST_F(HandOff, FailingCategoriserIsReportedAndTheFragmentKept)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "categoriser_handoff.h"
+#include "message_row.h"
 #include "configuration.h"
 #include "image_file.h"
 

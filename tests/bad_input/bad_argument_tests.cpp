@@ -99,7 +99,8 @@ void PrintTo(const Zoom& c, std::ostream* out) { *out << c.name << " (" << c.arg
 
 // The pixel step of a zoom z is trunc(z) from 0.9 up and trunc(-0.5 / z)
 // below 0.8; a zoom whose step leaves the 16-bit range is refused, so the
-// limits are 32768 (excluded) and 0.5 / 32769, about 1/65538.
+// limits are 32768 and 0.5 / 32769 = 1/65538, both excluded, which the
+// message names.
 const Zoom REFUSED_ZOOMS[] = {
     {"Zero", "0", "0"},
     {"MinusZero", "-0", "-0"},
@@ -113,6 +114,7 @@ const Zoom REFUSED_ZOOMS[] = {
     {"JustTooLarge", "32768", "32768"},
     {"OneEMinus9", "1e-9", "1e-9"},
     {"JustTooSmall", "0.000015", "0.000015"},
+    {"JustBelowOneIn65538", "0.0000152", "0.0000152"},
 };
 
 class RefusedZooms : public CommandLineRun, public testing::WithParamInterface<Zoom> {};
@@ -124,7 +126,7 @@ TEST_P(RefusedZooms, EndWithStatusOneBeforeTheMemoryReport)
     start_screen(std::string("0 0 ") + c.argument, r);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("\nНедопустимый масштаб: ") + c.shown +
-                         " (нужно положительное число от 0.0001 до 30000)\n");
+                         " (нужно число больше 1/65538 и меньше 32768)\n");
     EXPECT_FALSE(exists("start.png"));
 }
 
@@ -144,6 +146,7 @@ const UsableZoom USABLE_ZOOMS[] = {
     {"LargestStep", "32767.9", 32767},
     // A step of -25000: the first row sampled is row 49999, below the image.
     {"SmallestAboutOneIn65536", "0.00002", 0},
+    {"JustAboveOneIn65538", "0.0000153", 0},
 };
 
 class UsableZooms : public CommandLineRun, public testing::WithParamInterface<UsableZoom> {};

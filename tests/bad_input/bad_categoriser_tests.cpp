@@ -67,6 +67,21 @@ const CategoriserCase CASES[] = {
     {"EndsWellWithoutAnAnswer", Setup::script, "exit 0", "Классификатор не записал tavro.pr1"},
     {"EndsWellLeavingTheOldAnswer", Setup::script, "exit 0", "Классификатор не записал tavro.pr1", true},
     {"EndsWellWithAnEmptyAnswer", Setup::script, ": > tavro.pr1\nexit 0", "Классификатор не записал tavro.pr1"},
+    // An answer that ends before the N colour lines and 256 category lines
+    // its count promises is no answer either: the editor would open on
+    // black categories, or on indices all in the first one.
+    {"EndsWellWithAnAnswerCutShortAmongTheColours", Setup::script, "head -n 2 result.pr1 > tavro.pr1",
+     "Классификатор не записал tavro.pr1"},
+    {"EndsWellWithAnAnswerCutShortAmongTheCategories", Setup::script, "head -n 100 result.pr1 > tavro.pr1",
+     "Классификатор не записал tavro.pr1"},
+    {"EndsWellWithAnAnswerOneLineShort", Setup::script, "head -n 259 result.pr1 > tavro.pr1",
+     "Классификатор не записал tavro.pr1"},
+    {"EndsWellWithACountAndNoLineEnds", Setup::script, "printf '3 40 80 120 200 100 4' > tavro.pr1",
+     "Классификатор не записал tavro.pr1"},
+    // Line 1 says 100000: 32767 colour lines (the count held to 16 bits)
+    // would have to come before the category lines.
+    {"EndsWellWithACountFarBeyondItsLines", Setup::script, "sed 1s/3/100000/ result.pr1 > tavro.pr1",
+     "Классификатор не записал tavro.pr1"},
 };
 
 class Categorisers : public BadInputRun {
@@ -115,10 +130,12 @@ TEST_P(CategoriserRuns, OpenTheEditorOnlyWhenTheyEndWell)
     }
     const bool opens = c.message.empty();
     // F5; Esc in the editor if it opened; F5 again: refused after a hand-off,
-    // the same fragment handed over again after a failure.
-    const std::string editor_exit = opens ? "key Esc\n" + SYNC : "";
+    // the same fragment handed over again after a failure. Where the editor
+    // must not open, F10 would have it write the palette into the image.
+    const std::string editor_exit = "key " + std::string(opens ? "Esc" : "F10") + "\n" + SYNC;
     const std::string script = START + MARK + "key F5\n" + SYNC + "text first.txt\n" + editor_exit +
                                "text after.txt\nkey F5\n" + SYNC + "text again.txt\n" + END;
+    const std::string image_before = read("map.pcx");
     const RunResult r = run("", "map.pcx", script, program);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string handed = read("tavro.pro");
@@ -138,6 +155,9 @@ TEST_P(CategoriserRuns, OpenTheEditorOnlyWhenTheyEndWell)
             EXPECT_EQ(dump_line(dump, 23), c.message) << dump;
             EXPECT_EQ(dump_line(dump, 24), LEGEND_TEXT) << dump;
         }
+        // Nothing written: the image as it was, no etalon file.
+        EXPECT_TRUE(read("map.pcx") == image_before);
+        EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
     }
     if (c.setup == Setup::script) {
         EXPECT_EQ(calls(), opens ? 1 : 2);

@@ -160,7 +160,6 @@ std::vector<FileCase> etalon_cases()
 std::vector<FileCase> result_cases()
 {
     const std::vector<std::string> two = {etalon_line(11, 22, 33), etalon_line(44, 55, 66)};
-    const auto black = [](int) { return Rgb{0, 0, 0}; };
 
     std::string category_lines;
     for (int i = 0; i < 256; ++i)
@@ -176,22 +175,24 @@ std::vector<FileCase> result_cases()
         const Rgb colours[3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
         return colours[j < 65 ? 0 : (j - 64) % 3];
     };
-    // N above 80: 80 categories, but the file is still read as N colour
-    // lines; with fewer lines than that the categories stay as they were.
+    // N above 80: 80 categories, from the first 80 of its N colour lines (N
+    // held to 32767); the category lines come after all N. One that ends
+    // before them is no answer (CategoriserRuns.EndsWellWithACountFarBeyondItsLines).
     std::string beyond = "100000\r\n";
-    for (int k = 0; k < 80; ++k)
-        beyond += std::to_string(k) + " " + std::to_string(2 * k) + " 100\r\n";
+    for (int k = 0; k < 32767; ++k)
+        beyond += std::to_string(k % 200) + " " + std::to_string(2 * (k % 100)) + " 100\r\n";
     beyond += category_lines;
 
     return {
-        // An empty one is no answer at all: CategoriserRuns.EndsWellWithAnEmptyAnswer.
+        // An empty one is no answer at all: CategoriserRuns.EndsWellWithAnEmptyAnswer;
+        // nor is one that ends before its lines, as one without line ends
+        // does: CategoriserRuns.EndsWellWithACountAndNoLineEnds.
         // Line 1 holds no number: no category at all, so no etalon either,
         // and F10 leaves the image alone.
         {"Pr1Binary", std::nullopt, two_etalons(), binary_bytes(), "80", {}, std::nullopt},
-        {"Pr1NoLineEnds", std::nullopt, two_etalons(), "3 10 20 30 40 50 60 70 80 90 1 2 3", "80", two, black},
         {"Pr1LineOfThousandsOfCharacters", std::nullopt, two_etalons(), long_line, "80", two, after_long_line},
         {"Pr1CountFarBeyondTheTable", std::nullopt, two_etalons(), beyond, "80", two,
-         [](int) { return Rgb{0, 0, 100}; }},
+         [](int i) { return Rgb{i % 3, 2 * (i % 3), 100}; }},
         {"Pr1NegativeCount", std::nullopt, two_etalons(), "-100000\r\n" + category_lines, "80", {}, std::nullopt},
     };
 }

@@ -25,6 +25,13 @@
 //   F10 or F cannot write      EditorRun.FailedSavesAreNamedOnRow24UnderTheLegend (tests/editor)
 //   image not reopened         HandOff.ImageThatCannotBeReopenedEndsTheRunInOrder (tests/analysis)
 //   the 16-colour screen       EditorRun.SixteenColourScreenHandsOffButDoesNotOpenTheEditor (tests/editor)
+//   tavro.pr1 cut short        Table/CategoriserRuns.*/EndsWellWithAnAnswerCutShort* and the cases after
+//                              it (bad_categoriser_tests.cpp), in mode C
+//                              HandOff.WithoutTheCategoriserAnAnswerCutShortIsNotOpenedEither (tests/analysis)
+//   no display                 ProgramRun.WithoutADisplayTheWindowIsRefusedBeforeTheMemoryReport (tests/spine),
+//                              SdlWindowOpen.ADriverThatShowsNothingCountsOnlyWhenAskedFor (tests/sdl)
+//   standard input at its end  ProgramRun.AKeyWaitWhoseStandardInputHasEndedEndsTheRun (tests/spine),
+//                              RealWindow.StandardInputAtItsEndEndsTheRunAtTheMemoryReport (tests/window)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -309,18 +309,28 @@ TEST_F(ColourFiles, CategoriserResultReadsCountColoursAndCategories)
         int16_t count;
         std::vector<RgbColour> front;  // colours 0..; later ones stay UNSET
         int categories_read;           // entries 0.. read as cycle_of_three - 1; later ones stay 7
+        bool cut_short = false;        // ends before the lines its count promises
     } cases[] = {
         {"whole file", "3\n" + colours3 + all, 3, {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 256},
         {"leading blanks, sign and words on line 1", "  +3 categories\n" + colours3 + all, 3,
          {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 256},
-        {"file ends among the colours", "3\n10 20 30\n4 5 6\n", 3, {{10, 20, 30}, {4, 5, 6}}, 0},
+        {"file ends among the colours", "3\n10 20 30\n4 5 6\n", 3, {{10, 20, 30}, {4, 5, 6}}, 0, true},
         {"file ends among the categories", "3\n" + colours3 + category_lines(0, 9, cycle_of_three), 3,
-         {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 10},
+         {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 10, true},
+        {"file ends one category line short", "3\n" + colours3 + category_lines(0, 254, cycle_of_three), 3,
+         {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 255, true},
+        {"no line ends: the count and nothing more", "3 10 20 30 40 50 60", 3, {}, 0, true},
+        // Its category lines would be read as colours 4..80 and beyond.
+        {"count beyond the table, few lines", "100000\n" + colours3, 80,
+         {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 0, true},
         {"last category line without a line end", "3\n" + colours3 + all.substr(0, all.size() - 1), 3,
          {{10, 20, 30}, {1.5f, 2.5f, 3.5f}, {255, 0, 128}}, 256},
         {"commas stop a colour line after R", "2\n10, 20, 30\n4 5\n" + all, 2,
          {{10, UNSET.g, UNSET.b}, {4, 5, UNSET.b}}, 256},
         {"count 0: categories follow line 1", "0\n" + all, 0, {}, 256},
+        // Without a category nothing of the file reaches the image.
+        {"count 0 and nothing more", "0\n", 0, {}, 0},
+        {"negative count and nothing more", "-2\n", 0, {}, 0},
         {"negative count: no categories, categories follow line 1", "-2\n" + all, 0, {}, 256},
         // 78 characters of a colour line, then its rest as the next line.
         {"a long colour line is read as two lines",
@@ -341,6 +351,7 @@ TEST_F(ColourFiles, CategoriserResultReadsCountColoursAndCategories)
             expect_colour(result.colours[i], i < c.front.size() ? c.front[i] : UNSET, i);
         for (int j = 0; j < 256; ++j)
             EXPECT_EQ(result.category[static_cast<size_t>(j)], j < c.categories_read ? j % 3 : 7) << "index " << j;
+        EXPECT_EQ(categoriser_result_cut_short(file("tavro.pr1")), c.cut_short);
     }
 }
 
@@ -359,6 +370,7 @@ TEST_F(ColourFiles, CategoriserResultBeyondEightyKeepsTheFileLayout)
         expect_colour(result.colours[i], {static_cast<float>(i), 1, 2}, i);
     for (size_t j = 0; j < 256; ++j)
         EXPECT_EQ(result.category[j], static_cast<int16_t>(j % 3)) << "index " << j;
+    EXPECT_FALSE(categoriser_result_cut_short(file("tavro.pr1")));
 }
 
 TEST_F(ColourFiles, CategoryNumbersAlwaysGiveValidTableIndices)
@@ -414,6 +426,8 @@ TEST_F(ColourFiles, CategoriserResultMissingOrEmptyChangesNothing)
         EXPECT_EQ(initial_category_count, 44);
         expect_colour(result.colours[0], UNSET, 0);
         EXPECT_EQ(result.category[0], 5);
+        // No count, so nothing cut short: the hand-off tells these apart.
+        EXPECT_FALSE(categoriser_result_cut_short(file(name)));
     }
 }
 

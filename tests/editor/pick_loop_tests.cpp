@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "categoriser_handoff.h"
+#include "handoff_state.h"
 #include "pick_loop.h"
 #include "png_frame.h"
 #include "scripted_screen.h"

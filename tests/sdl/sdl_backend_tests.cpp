@@ -331,6 +331,38 @@ TEST(SdlWindowQuit, ClosingTheWindowEndsTheProgram)
     }
 }
 
+TEST(SdlWindowOpen, ADriverThatShowsNothingCountsOnlyWhenAskedFor)
+{
+    // Without a display SDL falls back on its offscreen driver, where a
+    // window opens that nobody sees and that no key ever reaches.
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = getenv(names[i]);
+        had[i] = value != nullptr;
+        saved[i] = value ? value : "";
+        unsetenv(names[i]);
+    }
+    {
+        SdlWindowBackend backend;
+        std::string error;
+        EXPECT_FALSE(backend.reach(error));
+        EXPECT_NE(error.find("no display"), std::string::npos) << error;
+        EXPECT_FALSE(backend.open(320, 200, error));
+        EXPECT_EQ(backend.window(), nullptr);
+    }
+    for (int i = 0; i < 3; ++i)
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+    // Asked for by name, the dummy driver is what the caller wants.
+    use_dummy_video();
+    SdlWindowBackend backend;
+    std::string error;
+    EXPECT_TRUE(backend.reach(error)) << error;
+    EXPECT_TRUE(backend.open(320, 200, error)) << error;
+}
+
 TEST(SdlWindowOpen, FailureCarriesSdlsReason)
 {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);

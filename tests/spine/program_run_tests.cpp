@@ -129,6 +129,41 @@ TEST_F(ProgramRun, WindowThatCannotOpenPointsAtHeadlessAndEndsWithStatusThree)
     EXPECT_NE(r.err.find("TAVRO_VIDEO=headless"), std::string::npos) << r.err;
 }
 
+TEST_F(ProgramRun, WithoutADisplayTheWindowIsRefusedBeforeTheMemoryReport)
+{
+    // As from a service or a pipe: no display, standard input at its end.
+    // SDL would fall back on a driver that shows nothing and wait there.
+    write_image("a.pcx");
+    const RunResult r = run_with_input("", "a.pcx", "");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("tavro: cannot open the window: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("TAVRO_VIDEO=headless"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramRun, AKeyWaitWhoseStandardInputHasEndedEndsTheRun)
+{
+    const struct {
+        const char* what;
+        const char* image;
+        std::string input;
+    } cases[] = {
+        // Ended at the memory report: the header is never looked at.
+        {"nothing at all", "missing.pcx", ""},
+        {"nothing at all, a good image", "a.pcx", ""},
+        // A key for the report, Esc for the main screen, none for the closing message.
+        {"at the closing message", "a.pcx", "x\x1b"},
+    };
+    write_image("a.pcx");
+    for (const auto& c : cases) {
+        const RunResult r = run_with_input("TAVRO_VIDEO=headless", c.image, c.input);
+        EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, "standard input ended\n") << c.what;
+        // The report and nothing after it on the terminal: the rest is on the screen.
+        EXPECT_EQ(r.out.substr(r.out.find("Свободно EMM")), MEMORY_REPORT_END) << c.what;
+    }
+}
+
 TEST_F(ProgramRun, UnknownSettingsAreRefused)
 {
     write_image("a.pcx");

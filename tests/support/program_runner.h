@@ -75,6 +75,24 @@ protected:
         return result;
     }
 
+    // Without a script: standard input holds `input` and then ends, as from a
+    // pipe or a file. The run is killed after `seconds` (status 124) so that
+    // one that would wait for ever fails instead.
+    RunResult run_with_input(const std::string& environment, const std::string& arguments, const std::string& input,
+                             int seconds = 20) const
+    {
+        write("stdin.txt", input);
+        const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                    environment + " timeout -k 5 " + std::to_string(seconds) + " '" TAVRO_PROGRAM "' " +
+                                    arguments + " <stdin.txt >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = read("out.txt");
+        result.err = read("err.txt");
+        return result;
+    }
+
     // A small image whose pixel values run through the palette, with a
     // palette of falling values.
     IndexedImage sample_image(int width = 64, int height = 40) const

@@ -136,6 +136,18 @@ TEST_F(RealWindow, WaitsInTheCommandLoopWithoutBurningTheProcessor)
     EXPECT_EQ(program.wait_for_exit(), 0) << program.read("err.txt");
 }
 
+TEST_F(RealWindow, StandardInputAtItsEndEndsTheRunAtTheMemoryReport)
+{
+    // The report's key wait reads the terminal, whatever the display; with
+    // nothing to read there the run ends instead of opening the window on
+    // a key never typed.
+    WindowedProgram program(*session, folder, "map.pcx", "");
+    EXPECT_EQ(program.wait_for_exit(), 3) << program.read("err.txt");
+    EXPECT_EQ(program.read("err.txt"), "standard input ended");
+    const std::string out = program.read("out.txt");
+    EXPECT_EQ(out.substr(out.find("Свободно EMM")), "Свободно EMM-памяти: 0 kb\nНажмите любую клавишу . . .");
+}
+
 TEST_F(RealWindow, ASignalClosesTheWindowThroughTheExitHandlers)
 {
     WindowedProgram program(*session, folder, "map.pcx");

@@ -61,15 +61,16 @@ private:
 };
 
 // The program started in the window, in its own folder, with standard input
-// from a file (the key the start-up report waits for).
+// from a file (by default the key the start-up report waits for).
 class WindowedProgram {
 public:
-    WindowedProgram(const XSession& session, const std::filesystem::path& folder, const std::string& arguments)
+    WindowedProgram(const XSession& session, const std::filesystem::path& folder, const std::string& arguments,
+                    const char* terminal_keys = "\n")
         : session_(session), folder_(folder)
     {
         {
             std::FILE* keys = std::fopen((folder / "terminal-keys").c_str(), "wb");
-            std::fputs("\n", keys);
+            std::fputs(terminal_keys, keys);
             std::fclose(keys);
         }
         const std::string command = "cd '" + folder.string() + "' && (DISPLAY=" + session.display() +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 #include "cp866.h"
@@ -75,20 +76,36 @@ SdlWindowBackend::~SdlWindowBackend()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool SdlWindowBackend::reach(std::string& error)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return true;
+    set_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start the video output: ") + SDL_GetError();
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool shows_nothing = driver == "offscreen" || driver == "dummy";
+    if (shows_nothing && (!asked || std::string_view(asked).find(driver) == std::string_view::npos)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to show it on (DISPLAY and WAYLAND_DISPLAY are unset or unreachable; SDL found only its " +
+                driver + " driver, which shows nothing)";
+        return false;
+    }
+    started_video_ = true;
+    return true;
+}
+
 bool SdlWindowBackend::open(int width, int height, std::string& error)
 {
     if (width <= 0 || height <= 0) {
         error = "cannot open a window for a screen of " + std::to_string(width) + " x " + std::to_string(height);
         return false;
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        set_hints();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot start the video output: ") + SDL_GetError();
-            return false;
-        }
-        started_video_ = true;
-    }
+    if (!reach(error))
+        return false;
     if (!window_ && !create_window(width, error)) {
         close();
         return false;

@@ -24,6 +24,10 @@ public:
     SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
     ~SdlWindowBackend() override;
 
+    // Starts SDL's video. A driver that shows nothing (offscreen, dummy),
+    // which SDL falls back on when there is no display, is refused unless
+    // SDL_VIDEODRIVER asks for it by name.
+    bool reach(std::string& error) override;
     bool open(int width, int height, std::string& error) override;
     void present(const FrameView& frame) override;
     bool pump(int wait_ms) override;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "cp866_literal.h"  // the table, decode_utf8 and CP866(...)
+
 char32_t cp866_to_unicode(uint8_t byte);
 // The byte of a character, or -1 when code page 866 has no such character.
 int unicode_to_cp866(char32_t code_point);
@@ -20,15 +22,3 @@ std::string utf8_to_cp866(std::string_view utf8, bool* all_mapped = nullptr);
 // Appends the UTF-8 form of a code point; surrogates and values above
 // U+10FFFF are appended as U+FFFD.
 void append_utf8(std::string& out, char32_t code_point);
-
-struct Utf8Step {
-    char32_t code_point = 0;  // valid only when ok
-    std::size_t length = 0;   // bytes consumed, at least 1 unless at the end
-    bool ok = false;
-};
-// Decodes the character starting at `position`. Overlong forms, surrogates,
-// values above U+10FFFF, stray continuation bytes and cut sequences are not
-// ok; then `length` covers the longest start of a well-formed sequence
-// (at least one byte), so that each broken piece is reported once and the
-// next character is not swallowed.
-Utf8Step decode_utf8(std::string_view text, std::size_t position);
