@@ -45,6 +45,7 @@ bool PngOutput::open(const std::string& path, int32_t width, int32_t height, Kin
     }
     png_init_io(png_, file_);
     png_set_compression_level(png_, 1);
+    png_set_compression_strategy(png_, Z_RLE);
     png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     const auto w = static_cast<png_uint_32>(width);
     const auto h = static_cast<png_uint_32>(height);
