@@ -1,8 +1,11 @@
 #include "layer_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
+#include "batch_workers.h"
 #include "output_folder.h"
 #include "png_output.h"
 #include "tiff_output.h"
@@ -46,43 +49,85 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     }
 
     pixels.assign(count, 0);
-    std::vector<uint8_t> class_row(width);
-    // Each category's mask row: white (1) everywhere, then the category's
-    // own pixels cleared to black.
-    std::vector<uint8_t> mask_rows(count * mask_bytes);
+    // Rows are decoded a batch at a time, and then each file takes the
+    // batch's rows in a job of its own, side by side with the others, while
+    // the next batch is decoded into the other set of buffers.
+    constexpr int32_t BATCH_ROWS = 64;
+    const size_t batch_rows = static_cast<size_t>(BATCH_ROWS);
+    struct Batch {
+        size_t rows = 0;
+        std::vector<uint8_t> classes;  // batch_rows rows of width bytes
+        // Each category's mask row: white (1) everywhere, then the
+        // category's own pixels cleared to black. Row r, category k at
+        // (r * count + k) * mask_bytes.
+        std::vector<uint8_t> masks;
+    };
+    Batch batches[2];
+    for (Batch& batch : batches) {
+        batch.classes.resize(batch_rows * width);
+        batch.masks.resize(batch_rows * count * mask_bytes);
+    }
     std::array<int64_t, 256> index_counts{};
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* line = next_row(rows);
-        std::memset(mask_rows.data(), 0xFF, mask_rows.size());
-        for (size_t x = 0; x < width; ++x) {
-            const uint8_t index = line[x];
-            ++index_counts[index];
-            const uint8_t k = categories.of_index[index];
-            class_row[x] = k;
-            mask_rows[k * mask_bytes + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+    const auto decode_batch = [&](Batch& batch, int32_t y) {
+        batch.rows = static_cast<size_t>(std::min(BATCH_ROWS, image.height - y));
+        std::memset(batch.masks.data(), 0xFF, batch.masks.size());
+        for (size_t r = 0; r < batch.rows; ++r) {
+            const uint8_t* line = next_row(rows);
+            uint8_t* class_row = batch.classes.data() + r * width;
+            uint8_t* row_masks = batch.masks.data() + r * count * mask_bytes;
+            for (size_t x = 0; x < width; ++x) {
+                const uint8_t index = line[x];
+                ++index_counts[index];
+                const uint8_t k = categories.of_index[index];
+                class_row[x] = k;
+                row_masks[k * mask_bytes + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+            }
         }
-        if (!classes.write_row(class_row.data())) {
-            error = write_error(files.classes);
-            return false;
+    };
+
+    const int jobs = static_cast<int>(1 + count + tiffs.size());
+    std::vector<char> failed(static_cast<size_t>(jobs), 0);
+    std::vector<std::vector<uint8_t>> inverted(tiffs.size(), std::vector<uint8_t>(mask_bytes));
+    const Batch* written = nullptr;
+    const std::function<void(int)> write_batch = [&](int job) {
+        const auto j = static_cast<size_t>(job);
+        const Batch& batch = *written;
+        for (size_t r = 0; r < batch.rows && !failed[j]; ++r) {
+            if (j == 0) {
+                failed[j] = !classes.write_row(batch.classes.data() + r * width);
+            } else if (j <= count) {
+                failed[j] = !masks[j - 1]->write_row(batch.masks.data() + (r * count + j - 1) * mask_bytes);
+            } else {
+                // Min-is-white: the same row with black as 1.
+                const size_t k = j - 1 - count;
+                const uint8_t* mask = batch.masks.data() + (r * count + k) * mask_bytes;
+                for (size_t i = 0; i < mask_bytes; ++i)
+                    inverted[k][i] = static_cast<uint8_t>(~mask[i]);
+                failed[j] = !tiffs[k]->write_row(inverted[k].data());
+            }
         }
-        for (size_t k = 0; k < count; ++k) {
-            uint8_t* mask = mask_rows.data() + k * mask_bytes;
-            if (!masks[k]->write_row(mask)) {
-                error = write_error(files.masks[k]);
+    };
+    const auto job_file = [&](size_t j) {
+        return j == 0 ? files.classes : j <= count ? files.masks[j - 1] : files.tiffs[j - 1 - count];
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    BatchWorkers workers(std::min(cores, static_cast<unsigned>(jobs)));
+    int32_t y = 0;
+    decode_batch(batches[0], 0);
+    for (int b = 0; y < image.height; b ^= 1) {
+        written = &batches[b];
+        workers.start(jobs, write_batch);
+        const auto next_y = y + static_cast<int32_t>(batches[b].rows);
+        if (next_y < image.height)
+            decode_batch(batches[b ^ 1], next_y);
+        workers.wait();
+        for (size_t j = 0; j < failed.size(); ++j)
+            if (failed[j]) {
+                error = write_error(job_file(j));
                 return false;
             }
-            if (!tiffs.empty()) {
-                // Min-is-white: the same row with black as 1.
-                for (size_t i = 0; i < mask_bytes; ++i)
-                    mask[i] = static_cast<uint8_t>(~mask[i]);
-                if (!tiffs[k]->write_row(mask)) {
-                    error = write_error(files.tiffs[k]);
-                    return false;
-                }
-            }
-        }
-        if ((y & 63) == 63)
-            rows_done(y + 1);
+        y = next_y;
+        rows_done(y);
     }
     for (size_t index = 0; index < 256; ++index)
         pixels[categories.of_index[index]] += index_counts[index];

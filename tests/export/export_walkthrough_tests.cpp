@@ -121,7 +121,12 @@ TEST_F(ExportWalkthrough, LayersAfterTheEditorCarryItsColoursAndCoverEveryPixelO
     for (const TableLine& t : table)
         counted += t.pixels;
     EXPECT_EQ(counted, total);
-    EXPECT_TRUE(read_png_picture((folder / "map-categories/legend.png").string(), false).ok);
+    // The README shows this legend and the water's layer.
+    const PngPicture legend = read_png_picture((folder / "map-categories/legend.png").string(), false);
+    ASSERT_TRUE(legend.ok);
+    const std::filesystem::path docs = std::filesystem::path(TAVRO_SOURCE) / "docs";
+    EXPECT_EQ(read_png_picture((docs / "export-legend.png").string(), false).samples, legend.samples)
+        << "docs/export-legend.png is out of date: scripts/update-export-pictures.sh makes it anew";
 
     // A real renderer draws the vectors: its picture agrees with classes.png
     // but for the tracer's smoothing at the edges.
