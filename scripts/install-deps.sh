@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev libtiff-dev libpotrace-dev"
 case "${1:-}" in
 --test)
-    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin"
+    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time"
     ;;
 --bench)
     packages="$packages libbenchmark-dev python3-pil netpbm time potrace"

@@ -3,7 +3,6 @@
 // programs use, and running it as a user runs it.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,23 +117,13 @@ inline std::string result_text(const std::vector<std::array<float, 3>>& colours,
 }
 
 // Runs the program in `folder` and measures its peak resident memory, in
-// kilobytes, from its own resource use.
-inline int run_measured(const std::string& folder, const std::vector<std::string>& arguments, long& peak_kb)
+// kilobytes, by GNU time. A child forked from the test itself would count
+// the test's own pages, which it starts with, in its peak.
+inline int run_measured(const std::string& folder, const std::string& arguments, long& peak_kb)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv{const_cast<char*>(TAVRO_EXPORT)};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TAVRO_EXPORT, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    peak_kb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string command = "cd '" + folder + "' && /usr/bin/time -f %M -o peak.txt '" TAVRO_EXPORT "' " +
+                                arguments + " </dev/null >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    peak_kb = std::atol(slurp(std::filesystem::path(folder) / "peak.txt").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }

@@ -434,7 +434,7 @@ TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
         const std::string name = "tall-" + std::to_string(i) + ".pcx";
         write_pcx(name, patterned_image(1000, heights[i]));
         write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
-        ASSERT_EQ(run_measured(folder.string(), {"--quiet", "--tiff", name}, peak[i]), 0);
+        ASSERT_EQ(run_measured(folder.string(), "--quiet --tiff " + name, peak[i]), 0);
     }
     // 30 times the rows; the same buffers.
     EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 30000";
