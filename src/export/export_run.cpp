@@ -10,6 +10,7 @@
 #include "export_options.h"
 #include "export_result.h"
 #include "export_texts.h"
+#include "interrupt_cleanup.h"
 #include "layer_pass.h"
 #include "legend_picture.h"
 #include "output_folder.h"
@@ -99,6 +100,14 @@ int run_export(const std::vector<std::string>& arguments)
         print_refusal(error);
         return EXIT_BAD_OUTPUT;
     }
+    std::vector<std::string> temporaries;
+    for (const PendingFile& file : pending)
+        temporaries.push_back(file.temporary_path());
+    remove_on_signal(temporaries);
+    // Whatever way the run ends from here, the signals act as ever after it.
+    struct SignalsBack {
+        ~SignalsBack() { stop_removing_on_signal(); }
+    } signals_back;
     const auto temporary = [&](size_t at) { return pending[at].temporary_path(); };
     const size_t per_category = options.tiff ? 2 : 1;
     layers.classes = temporary(2);

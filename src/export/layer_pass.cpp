@@ -52,8 +52,11 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     // Rows are decoded a batch at a time, and then each file takes the
     // batch's rows in a job of its own, side by side with the others, while
     // the next batch is decoded into the other set of buffers.
-    constexpr int32_t BATCH_ROWS = 64;
-    const size_t batch_rows = static_cast<size_t>(BATCH_ROWS);
+    // 64 rows, or fewer where rows are wide and categories many, so that a
+    // batch stays within some 4 MB.
+    constexpr size_t BATCH_BYTES = size_t{4} << 20;
+    const size_t batch_rows = std::clamp<size_t>(BATCH_BYTES / (width + count * mask_bytes), 1, 64);
+    const auto batch_height = static_cast<int32_t>(batch_rows);
     struct Batch {
         size_t rows = 0;
         std::vector<uint8_t> classes;  // batch_rows rows of width bytes
@@ -69,7 +72,7 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     }
     std::array<int64_t, 256> index_counts{};
     const auto decode_batch = [&](Batch& batch, int32_t y) {
-        batch.rows = static_cast<size_t>(std::min(BATCH_ROWS, image.height - y));
+        batch.rows = static_cast<size_t>(std::min(batch_height, image.height - y));
         std::memset(batch.masks.data(), 0xFF, batch.masks.size());
         for (size_t r = 0; r < batch.rows; ++r) {
             const uint8_t* line = next_row(rows);

@@ -72,6 +72,16 @@ bool PendingFile::create(const std::string& folder, const std::string& name, std
 
 bool PendingFile::install(std::string& error)
 {
+    // On disk before the rename, so that a crash of the machine cannot leave
+    // the name on a file without its contents.
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = "не записать " + final_ + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
     if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
         error = "не записать " + final_ + ": " + std::strerror(errno);
         return false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -409,6 +412,49 @@ TEST_F(Export, ReplacesItsOwnFilesAndLeavesOthersInTheFolder)
     const PngPicture legend = read_png_picture((folder / "layers/legend.png").string(), false);
     ASSERT_TRUE(legend.ok);
     EXPECT_GT(legend.height, 3 * 16);
+}
+
+TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
+{
+    write_pcx("big.pcx", patterned_image(300, 300));
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    fs::create_directories(folder / "layers");
+    write("layers/categories.csv", "old");
+    // Files may grow to a few kilobytes only: classes.png cannot be
+    // written whole. SIGXFSZ ignored, the write fails as on a full disk.
+    const RunResult r = run("", "-c \"trap '' XFSZ; ulimit -f 8; exec '" TAVRO_EXPORT "' --out layers big.pcx\"", "",
+                            "/bin/sh");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("tavro-export: не записать layers/"), std::string::npos) << r.err;
+    EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.csv"});
+    EXPECT_EQ(read("layers/categories.csv"), "old");
+}
+
+TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
+{
+    write_pcx("big.pcx", patterned_image(3000, 3000));
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(4, {1, 2, 3}), modulo_categories(4)));
+    fs::create_directories(folder / "layers");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execl(TAVRO_EXPORT, TAVRO_EXPORT, "--quiet", "--svg", "--out", "layers", "big.pcx", nullptr);
+        _exit(127);
+    }
+    // Once its eight temporary files are there (the table, the legend,
+    // classes.png, four masks, the vectors), the run has some seconds of
+    // tracing before it.
+    for (int i = 0; i < 1000 && listing("layers").size() < 8; ++i)
+        usleep(10000);
+    ASSERT_EQ(listing("layers").size(), 8u);
+    usleep(100000);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(listing("layers"), std::set<std::string>{});
 }
 
 TEST_F(Export, PrintsItsVersionAndUsage)
