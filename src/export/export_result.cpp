@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "number_parsing.h"
 #include "text_file.h"
 
 namespace {
@@ -21,10 +22,15 @@ bool leading_long(const std::string& line, long& number)
     return end != text && errno == 0;
 }
 
+// The line as the message shows it: without its line end, and any other
+// control character a '?', so that the message stays one line.
 std::string quoted(std::string line)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
     return "«" + line + "»";
 }
 
@@ -53,8 +59,10 @@ bool check_result_file(const std::string& path, std::string& error)
         error = path + " пуст: сначала F5 в tavro";
         return false;
     }
-    long count = 0;
-    if (!leading_long(line, count) || count < 1 || count > CATEGORY_TABLE_SIZE) {
+    // The count as the editor's reader takes it (leading blanks and tabs, a
+    // sign, digits), so that both see the same layout.
+    const long count = leading_int16(line);
+    if (count < 1 || count > CATEGORY_TABLE_SIZE) {
         error = path + ", строка 1: число классов " + quoted(line) + ", а должно быть от 1 до " +
                 std::to_string(CATEGORY_TABLE_SIZE);
         return false;
