@@ -208,6 +208,44 @@ TEST_F(Export, MasksPartitionTheImageAsAPlainDecodeSeesIt)
     }
 }
 
+TEST_F(Export, TracedRegionKeepsItsHoleOpen)
+{
+    // A ring of category 1 around a hole of category 2, which also has the
+    // border: category 2 is larger, so it is drawn first, and the ring drawn
+    // over it must leave the hole showing it.
+    IndexedImage image;
+    image.width = image.height = 20;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool ring = x >= 2 && x < 18 && y >= 2 && y < 18 && !(x >= 6 && x < 14 && y >= 6 && y < 14);
+            image.pixels.push_back(ring ? 1 : 0);
+        }
+    std::vector<int> categories(256, 2);
+    categories[1] = 1;
+    write("tavro.pr1", result_text({{255, 0, 0}, {0, 0, 255}}, categories));
+    // Version 3: no palette, so the colours are the result's.
+    PcxWriteOptions no_palette;
+    no_palette.version = 3;
+    write_pcx("ring.pcx", image, no_palette);
+    const RunResult r = export_run("--svg ring.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = read("ring-categories/categories.svg");
+    EXPECT_LT(svg.find("<g id=\"category-02\" fill=\"#0000ff\">"), svg.find("<g id=\"category-01\" fill=\"#ff0000\">"));
+    const std::string render = (folder / "ring.png").string();
+    ASSERT_EQ(std::system(("rsvg-convert -o '" + render + "' '" + (folder / "ring-categories/categories.svg").string() +
+                           "'").c_str()),
+              0);
+    const PngPicture picture = read_png_picture(render, false);
+    ASSERT_TRUE(picture.ok);
+    const auto colour_at = [&](int x, int y) {
+        const uint8_t* p = picture.at(x, y);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(colour_at(10, 10), (std::array<int, 4>{0, 0, 255, 255})) << "the hole";
+    EXPECT_EQ(colour_at(4, 10), (std::array<int, 4>{255, 0, 0, 255})) << "the ring";
+    EXPECT_EQ(colour_at(0, 0), (std::array<int, 4>{0, 0, 255, 255})) << "the border";
+}
+
 TEST_F(Export, TruncatedImageGivesItsMissingPixelsColourZero)
 {
     const int width = 20, height = 10;
