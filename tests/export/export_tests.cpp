@@ -309,6 +309,11 @@ public:
     void put_image() const { write_pcx("map.pcx", tiny_image()); }
     void put_result(const std::string& text) const { write("tavro.pr1", text); }
     void put_folder(const std::string& name) const { fs::create_directories(folder / name); }
+    void lock_folder(const std::string& name) const
+    {
+        fs::create_directories(folder / name);
+        fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_exec);
+    }
 };
 
 std::string result_with(const std::function<void(std::vector<std::string>&)>& change)
@@ -402,7 +407,14 @@ TEST_F(ExportRefusals, RefuseWithOneLineAndWriteNothing)
              static_cast<ExportRefusals&>(e).put("file", "a file");
          }, "--out file/out map.pcx", 3, "не создаётся папка file/out"},
     };
-    for (const Refusal& c : cases) {
+    std::vector<Refusal> all(std::begin(cases), std::end(cases));
+    // Root may write into any folder.
+    if (geteuid() != 0)
+        all.push_back({"folder without write permission", [good](Export& e) {
+                           good(e);
+                           static_cast<ExportRefusals&>(e).lock_folder("locked");
+                       }, "--out locked map.pcx", 3, "в папку locked не записать"});
+    for (const Refusal& c : all) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
         fs::create_directories(folder);
