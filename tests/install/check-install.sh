@@ -7,7 +7,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/tavro bin/tavro.exe bin/tavro-export share/man/man1/tavro-export.1 share/doc/tavro/README.md share/doc/tavro/docs/main-screen.png \
-            share/doc/tavro/docs/colour-editor.png share/man/man1/tavro.1; do
+            share/doc/tavro/docs/colour-editor.png share/man/man1/tavro.1 \
+            share/doc/tavro/docs/export-legend.png share/doc/tavro/docs/export-water-layer.png; do
     [ -f "$prefix/$file" ] || { echo "missing after install: $file" >&2; exit 1; }
 done
 [ -x "$prefix/bin/tavro" ] && [ -x "$prefix/bin/tavro.exe" ]
