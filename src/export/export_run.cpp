@@ -134,9 +134,10 @@ int run_export(const std::vector<std::string>& arguments)
         return EXIT_BAD_OUTPUT;
     }
     if (options.svg) {
-        ProgressBar bar(!options.quiet, "Контуры", categories.count);
+        constexpr int64_t STEPS = 1000;
+        ProgressBar bar(!options.quiet, "Контуры", STEPS);
         if (!write_category_svg(pending.back().temporary_path(), image, categories, pixels,
-                                [&](int done) { bar.update(done); }, error)) {
+                                [&](double done) { bar.update(static_cast<int64_t>(done * STEPS)); }, error)) {
             print_refusal(error);
             return EXIT_BAD_OUTPUT;
         }

@@ -141,7 +141,7 @@ void write_paths(PathText& text, const potrace_path_t* path)
 }  // namespace
 
 bool write_category_svg(const std::string& path, const ExportImage& image, const ExportCategories& categories,
-                        const std::vector<int64_t>& pixels, const std::function<void(int)>& traced,
+                        const std::vector<int64_t>& pixels, const std::function<void(double)>& traced,
                         std::string& error)
 {
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
@@ -166,8 +166,17 @@ bool write_category_svg(const std::string& path, const ExportImage& image, const
                  "viewBox=\"0 0 %d %d\">\n",
                  image.width, image.height, image.width, image.height);
     std::vector<potrace_word> words;
+    // The tracer reports its progress through each category's share.
+    param->progress.callback = [](double progress, void* data) {
+        (*static_cast<const std::function<void(double)>*>(data))(progress);
+    };
+    param->progress.data = const_cast<std::function<void(double)>*>(&traced);
+    param->progress.epsilon = 0.001;
+    const double share = 1.0 / static_cast<double>(categories.count);
     int done = 0;
     for (const int k : order) {
+        param->progress.min = done * share;
+        param->progress.max = (done + 1) * share;
         const Rgb8& colour = categories.colours[static_cast<size_t>(k)];
         std::fprintf(file.get(), "<g id=\"category-%02d\" fill=\"#%02x%02x%02x\">\n", k + 1, colour.r, colour.g,
                      colour.b);
@@ -195,7 +204,7 @@ bool write_category_svg(const std::string& path, const ExportImage& image, const
             std::fputs("\"/>\n", file.get());
         }
         std::fputs("</g>\n", file.get());
-        traced(++done);
+        traced(++done * share);
     }
     std::fputs("</svg>\n", file.get());
     std::FILE* raw = file.release();

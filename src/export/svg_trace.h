@@ -12,9 +12,9 @@
 #include "category_colours.h"
 #include "export_image.h"
 
-// pixels: each category's count, for the order. `traced` is called after
-// each category. False with `error` set when the file cannot be written or
+// pixels: each category's count, for the order. `traced` is told now and
+// then the share of the work done, 0..1, the tracer's own progress included. False with `error` set when the file cannot be written or
 // the tracer fails.
 bool write_category_svg(const std::string& path, const ExportImage& image, const ExportCategories& categories,
-                        const std::vector<int64_t>& pixels, const std::function<void(int)>& traced,
+                        const std::vector<int64_t>& pixels, const std::function<void(double)>& traced,
                         std::string& error);
