@@ -295,6 +295,28 @@ TEST_F(Export, TruncatedImageGivesItsMissingPixelsColourZero)
               std::string::npos);
 }
 
+TEST_F(Export, RunAcrossARowsEndEndsWithThatRowAsTavroShowsIt)
+{
+    // Rows of 4 bytes. Row 0: a run of 6 pixels of index 5, decoded whole,
+    // so its last two pixels fall away and row 1 starts with the packet
+    // after it: a run of no pixels, then 7 8 9 10.
+    PcxWriteOptions options;
+    options.bytes_per_line = 4;
+    const auto header = make_pcx_header(4, 2, options);
+    std::string bytes(header.begin(), header.end());
+    for (const int b : {0xC6, 5, 0xC0, 0x33, 7, 8, 9, 10})
+        bytes += static_cast<char>(b);
+    write("across.pcx", bytes);
+    std::vector<int> categories(256);
+    for (int i = 0; i < 256; ++i)
+        categories[static_cast<size_t>(i)] = i < 11 ? i + 1 : 1;
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(11, {0, 0, 0}), categories));
+    const RunResult r = export_run("across.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PngFrame classes = read_png_frame((folder / "across-categories/classes.png").string());
+    ASSERT_EQ(classes.pixels, (std::vector<uint8_t>{5, 5, 5, 5, 7, 8, 9, 10}));
+}
+
 struct Refusal {
     const char* name;
     std::function<void(Export&)> setup;
