@@ -531,6 +531,23 @@ TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
     EXPECT_EQ(listing("layers"), std::set<std::string>{});
 }
 
+TEST_F(Export, FolderIsNamedAfterTheImageInTheCurrentFolder)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"sub/Map.PCX", "Map-categories"},
+        {"sub/noext", "noext-categories"},
+        {"sub/a.b.pcx", "a.b-categories"},
+    };
+    fs::create_directories(folder / "sub");
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    for (const auto& [image, dir] : names) {
+        write_pcx(image, tiny_image());
+        const RunResult r = export_run(image);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_regular_file(folder / dir / "categories.csv")) << image;
+    }
+}
+
 TEST_F(Export, PrintsItsVersionAndUsage)
 {
     RunResult r = export_run("--version");
