@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cp866.h"
 #include "number_parsing.h"
 #include "text_file.h"
 
@@ -22,8 +23,9 @@ bool leading_long(const std::string& line, long& number)
     return end != text && errno == 0;
 }
 
-// The line as the message shows it: without its line end, and any other
-// control character a '?', so that the message stays one line.
+// The line as the message shows it: without its line end, any other
+// control character a '?', so that the message stays one line, and its
+// bytes read as the code page 866 the system's files are kept in.
 std::string quoted(std::string line)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -31,7 +33,7 @@ std::string quoted(std::string line)
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
-    return "«" + line + "»";
+    return "«" + cp866_to_utf8(line) + "»";
 }
 
 // The editor's reader is tolerant: what a file does not supply keeps the

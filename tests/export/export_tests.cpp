@@ -405,6 +405,7 @@ TEST_F(ExportRefusals, RefuseWithOneLineAndWriteNothing)
         {"count not a number", bad_result("abc\r\n"), "map.pcx", 2, "число классов «abc»"},
         {"count after a carriage return", bad_result(result_with([](auto& l) { l[0] = "\r3\r\n"; })), "map.pcx", 2,
          "число классов «?3»"},
+        {"count in code page 866 letters", bad_result("\x8D\xA5\xE2\r\n"), "map.pcx", 2, "число классов «Нет»"},
         {"count 0", bad_result(result_with([](auto& l) { l[0] = "0\r\n"; })), "map.pcx", 2, "от 1 до 80"},
         {"count 81", bad_result("81\r\n"), "map.pcx", 2, "от 1 до 80"},
         {"count but no lines", bad_result("3\r\n"), "map.pcx", 2, "кончается раньше своих строк"},
