@@ -117,38 +117,41 @@ int run_export(const std::vector<std::string>& arguments)
             layers.tiffs.push_back(temporary(4 + k * per_category));
     }
 
+    // A failure names the file it was meant for, not its temporary name.
+    const auto refuse_output = [&](std::string message) {
+        for (const PendingFile& file : pending)
+            for (size_t at; (at = message.find(file.temporary_path())) != std::string::npos;)
+                message.replace(at, file.temporary_path().size(), file.final_path());
+        print_refusal(message);
+        return EXIT_BAD_OUTPUT;
+    };
+
     std::vector<int64_t> pixels;
+    bool written = false;
     {
         ProgressBar bar(!options.quiet, "Слои  ", image.height);
-        if (!write_layers(image, categories, layers, pixels, [&](int32_t rows) { bar.update(rows); }, error)) {
-            print_refusal(error);
-            return EXIT_BAD_OUTPUT;
-        }
+        written = write_layers(image, categories, layers, pixels, [&](int32_t rows) { bar.update(rows); }, error);
     }
-    if (!write_text_file(temporary(0), category_table(categories, pixels, total))) {
-        print_refusal(write_error(pending[0].final_path()));
-        return EXIT_BAD_OUTPUT;
-    }
-    if (!write_legend(temporary(1), draw_legend(categories, pixels, total))) {
-        print_refusal(write_error(pending[1].final_path()));
-        return EXIT_BAD_OUTPUT;
-    }
+    if (!written)
+        return refuse_output(error);
+    if (!write_text_file(temporary(0), category_table(categories, pixels, total)))
+        return refuse_output(write_error(pending[0].final_path()));
+    if (!write_legend(temporary(1), draw_legend(categories, pixels, total)))
+        return refuse_output(write_error(pending[1].final_path()));
     if (options.svg) {
-        constexpr int64_t STEPS = 1000;
-        ProgressBar bar(!options.quiet, "Контуры", STEPS);
-        if (!write_category_svg(pending.back().temporary_path(), image, categories, pixels,
-                                [&](double done) { bar.update(static_cast<int64_t>(done * STEPS)); }, error)) {
-            print_refusal(error);
-            return EXIT_BAD_OUTPUT;
+        {
+            constexpr int64_t STEPS = 1000;
+            ProgressBar bar(!options.quiet, "Контуры", STEPS);
+            written = write_category_svg(pending.back().temporary_path(), image, categories, pixels,
+                                         [&](double done) { bar.update(static_cast<int64_t>(done * STEPS)); }, error);
         }
+        if (!written)
+            return refuse_output(error);
     }
 
     // Only complete files take their names.
-    for (PendingFile& file : pending) {
-        if (!file.install(error)) {
-            print_refusal(error);
-            return EXIT_BAD_OUTPUT;
-        }
-    }
+    for (PendingFile& file : pending)
+        if (!file.install(error))
+            return refuse_output(error);
     return 0;
 }

@@ -16,10 +16,8 @@ ProgressBar::ProgressBar(bool wanted, std::string label, int64_t total)
 
 ProgressBar::~ProgressBar()
 {
-    if (shown_ && drawn_ >= 0) {
-        update(total_);
+    if (shown_ && drawn_ >= 0)
         std::fputc('\n', stderr);
-    }
 }
 
 void ProgressBar::update(int64_t done)

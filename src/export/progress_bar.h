@@ -1,6 +1,7 @@
 #pragma once
 // A progress bar on standard error, drawn only when that is a terminal and
-// it is wanted; otherwise nothing at all.
+// it is wanted; otherwise nothing at all. Its line is ended when it goes,
+// so that a message after it stands on a line of its own.
 #include <cstdint>
 #include <string>
 

@@ -501,7 +501,10 @@ TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
                             "/bin/sh");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find("tavro-export: не записать layers/"), std::string::npos) << r.err;
+    // Named by the file it was meant for, not by its temporary name.
+    EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("layers/."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".png: "), std::string::npos) << r.err;
     EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.csv"});
     EXPECT_EQ(read("layers/categories.csv"), "old");
 }
