@@ -61,6 +61,8 @@ bench:
 	cmake --build $(BENCH_BUILD) --target tavro tavro_bench bench_images
 	$(BENCH_BUILD)/bin/tavro_bench --benchmark_out=$(BENCH_BUILD)/bench-results.json --benchmark_out_format=json
 	bench/compare $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) --target tavro_export
+	bench/export/export_compare $(BENCH_BUILD)
 	@if [ -x bench/categoriser/run_bench.sh ]; then \
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \

@@ -414,6 +414,64 @@ void font_seeds()
     put("console_font", "not-a-font", Bytes{0x1F, 0x8B, 0x08, 0x00, 0x00});
 }
 
+// ---- export_reading: a 2-byte little-endian length, that much of
+// tavro.pr1, then the PCX file.
+
+std::string export_result(int count, const std::vector<int>& categories)
+{
+    std::string text = std::to_string(count) + "\r\n";
+    for (int k = 0; k < count; ++k)
+        text += std::to_string(k * 10) + ".000000 " + std::to_string(k * 20) + ".500000 " + std::to_string(k * 30) +
+                ".000000\r\n";
+    for (const int category : categories)
+        text += std::to_string(category) + "\r\n";
+    return text;
+}
+
+std::vector<int> cycling_categories(int count, size_t lines = 256)
+{
+    std::vector<int> categories;
+    for (size_t i = 0; i < lines; ++i)
+        categories.push_back(static_cast<int>(i % static_cast<size_t>(count)) + 1);
+    return categories;
+}
+
+void put_export(const std::string& name, const std::string& result, const Bytes& image)
+{
+    Bytes bytes = {static_cast<uint8_t>(result.size() & 0xFF), static_cast<uint8_t>(result.size() >> 8)};
+    bytes.insert(bytes.end(), result.begin(), result.end());
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    put("export_reading", name, bytes);
+}
+
+void export_seeds()
+{
+    const Bytes image = encode_pcx(pattern_image(9, 5, 7));
+    put_export("whole", export_result(3, cycling_categories(3)), image);
+    PcxWriteOptions no_palette;
+    no_palette.include_palette = false;
+    Bytes cut = encode_pcx(pattern_image(9, 5, 7), no_palette);
+    cut.resize(140);
+    put_export("truncated-image", export_result(2, cycling_categories(2)), cut);
+    PcxWriteOptions across;
+    across.runs_cross_rows = true;
+    put_export("runs-across-rows", export_result(4, cycling_categories(4)), encode_pcx(pattern_image(70, 3, 3, 40), across));
+    PcxWriteOptions version3;
+    version3.version = 3;
+    put_export("version-3", export_result(1, cycling_categories(1)), encode_pcx(pattern_image(4, 4, 4), version3));
+    PcxWriteOptions six_bit;
+    six_bit.palette_marker = 10;
+    put_export("palette-marker-10", export_result(2, cycling_categories(2)), encode_pcx(pattern_image(6, 6, 5), six_bit));
+    put_export("result-ends-early", export_result(3, cycling_categories(3, 100)), image);
+    std::vector<int> outside = cycling_categories(2);
+    outside[0] = 3;
+    put_export("category-out-of-range", export_result(2, outside), image);
+    put_export("result-empty", "", image);
+    std::string long_line = export_result(2, cycling_categories(2));
+    long_line.insert(long_line.find("\r\n1\r\n") + 2, std::string(90, ' '));
+    put_export("long-lines", long_line, image);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -428,5 +486,6 @@ int main(int argc, char** argv)
     histogram_seeds();
     script_seeds();
     font_seeds();
+    export_seeds();
     return 0;
 }

@@ -17,6 +17,9 @@ install(FILES packaging/copyright packaging/changelog DESTINATION ${CMAKE_INSTAL
 # command name. The programs are looked up once every folder is read, so a
 # program added anywhere in the tree gets its completion with no change here.
 function(tavro_collect_programs folder result)
+  # A function sees its caller's variables: start from an empty list, or
+  # every level would gather its parents' findings again.
+  set(found "")
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)

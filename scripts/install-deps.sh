@@ -18,16 +18,16 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev"
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev libtiff-dev libpotrace-dev"
 case "${1:-}" in
 --test)
-    packages="$packages xvfb xauth xdotool x11-apps"
+    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time"
     ;;
 --test-clang)
     packages="$packages xvfb xauth xdotool x11-apps clang-14"
     ;;
 --bench)
-    packages="$packages libbenchmark-dev python3-pil netpbm time"
+    packages="$packages libbenchmark-dev python3-pil netpbm time potrace"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi

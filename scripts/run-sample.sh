@@ -37,3 +37,8 @@ echo "tavro: no display here (DISPLAY and WAYLAND_DISPLAY are unset); running th
 TAVRO_INPUT="$walkthrough" "$program" "$image"
 echo "tavro: the walkthrough wrote into $work:"
 ls -1 walkthrough-*.png tavro.pro tavro.pr1 tavronew.etl 2>/dev/null | sed 's/^/  /'
+# Then the categories the walkthrough gave, as layers.
+if "../bin/tavro-export" --tiff --svg "$image"; then
+    echo "tavro-export: the categories as layers in $work/${image%.*}-categories:"
+    ls -1 "${image%.*}-categories" | sed 's/^/  /'
+fi

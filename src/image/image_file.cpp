@@ -12,14 +12,6 @@ Palette palette;
 Histogram histogram;
 PixelWindow pixel_window;
 
-int16_t check_header_decodable(const PcxHeader& header)
-{
-    if (header.width() < 1 || header.height() < 1 || header.bytes_per_line() < 1 ||
-        header.bytes_per_line() < header.width())
-        return -5;
-    return 0;
-}
-
 namespace {
 
 int32_t file_size(std::FILE* stream)

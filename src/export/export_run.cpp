@@ -1,0 +1,157 @@
+#include "export_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "category_colours.h"
+#include "csv_table.h"
+#include "export_image.h"
+#include "export_options.h"
+#include "export_result.h"
+#include "export_texts.h"
+#include "interrupt_cleanup.h"
+#include "layer_pass.h"
+#include "legend_picture.h"
+#include "output_folder.h"
+#include "progress_bar.h"
+#include "svg_trace.h"
+
+namespace {
+
+std::string numbered(const char* stem, int k, const char* extension)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%02d.%s", stem, k, extension);
+    return name;
+}
+
+bool write_text_file(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
+std::string image_refusal(const std::string& path, int16_t code)
+{
+    if (code == -1)
+        return "не открывается изображение " + path + ": " + std::strerror(errno ? errno : ENOENT) + " (код -1)";
+    return path + ": не PCX-изображение, которое tavro откроет: заголовок негоден (код " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+int run_export(const std::vector<std::string>& arguments)
+{
+    ExportOptions options;
+    std::string error;
+    if (!parse_export_options(arguments, options, error)) {
+        print_refusal(error + " (tavro-export --help)");
+        return EXIT_BAD_COMMAND_LINE;
+    }
+    if (options.help) {
+        std::fputs(export_usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(export_version_text().c_str(), stdout);
+        return 0;
+    }
+
+    // Both inputs are judged before anything is written.
+    ExportImage image;
+    errno = 0;
+    const int16_t code = read_export_image(options.image_path, image);
+    if (code != 0) {
+        print_refusal(image_refusal(options.image_path, code));
+        return EXIT_BAD_INPUT;
+    }
+    CategorySet result;
+    if (!read_export_result(options.result_path, result, error)) {
+        print_refusal(error);
+        return EXIT_BAD_INPUT;
+    }
+    const ExportCategories categories = export_categories(result, image);
+    const int64_t total = int64_t{image.width} * image.height;
+
+    if (!make_output_folder(options.out_dir, error)) {
+        print_refusal(error);
+        return EXIT_BAD_OUTPUT;
+    }
+    const std::string& folder = options.out_dir;
+    std::vector<PendingFile> pending;
+    const auto reserve = [&](const std::string& name) {
+        pending.emplace_back();
+        return pending.back().create(folder, name, error);
+    };
+    LayerFiles layers;
+    bool reserved = reserve("categories.csv") && reserve("legend.png") && reserve("classes.png");
+    for (int k = 1; reserved && k <= categories.count; ++k) {
+        reserved = reserve(numbered("category", k, "png"));
+        if (reserved && options.tiff)
+            reserved = reserve(numbered("category", k, "tif"));
+    }
+    if (reserved && options.svg)
+        reserved = reserve("categories.svg");
+    if (!reserved) {
+        print_refusal(error);
+        return EXIT_BAD_OUTPUT;
+    }
+    std::vector<std::string> temporaries;
+    for (const PendingFile& file : pending)
+        temporaries.push_back(file.temporary_path());
+    remove_on_signal(temporaries);
+    // Whatever way the run ends from here, the signals act as ever after it.
+    struct SignalsBack {
+        ~SignalsBack() { stop_removing_on_signal(); }
+    } signals_back;
+    const auto temporary = [&](size_t at) { return pending[at].temporary_path(); };
+    const size_t per_category = options.tiff ? 2 : 1;
+    layers.classes = temporary(2);
+    for (size_t k = 0; k < static_cast<size_t>(categories.count); ++k) {
+        layers.masks.push_back(temporary(3 + k * per_category));
+        if (options.tiff)
+            layers.tiffs.push_back(temporary(4 + k * per_category));
+    }
+
+    // A failure names the file it was meant for, not its temporary name.
+    const auto refuse_output = [&](std::string message) {
+        for (const PendingFile& file : pending)
+            for (size_t at; (at = message.find(file.temporary_path())) != std::string::npos;)
+                message.replace(at, file.temporary_path().size(), file.final_path());
+        print_refusal(message);
+        return EXIT_BAD_OUTPUT;
+    };
+
+    std::vector<int64_t> pixels;
+    bool written = false;
+    {
+        ProgressBar bar(!options.quiet, "Слои  ", image.height);
+        written = write_layers(image, categories, layers, pixels, [&](int32_t rows) { bar.update(rows); }, error);
+    }
+    if (!written)
+        return refuse_output(error);
+    if (!write_text_file(temporary(0), category_table(categories, pixels, total)))
+        return refuse_output(write_error(pending[0].final_path()));
+    if (!write_legend(temporary(1), draw_legend(categories, pixels, total)))
+        return refuse_output(write_error(pending[1].final_path()));
+    if (options.svg) {
+        {
+            constexpr int64_t STEPS = 1000;
+            ProgressBar bar(!options.quiet, "Контуры", STEPS);
+            written = write_category_svg(pending.back().temporary_path(), image, categories, pixels,
+                                         [&](double done) { bar.update(static_cast<int64_t>(done * STEPS)); }, error);
+        }
+        if (!written)
+            return refuse_output(error);
+    }
+
+    // Only complete files take their names.
+    for (PendingFile& file : pending)
+        if (!file.install(error))
+            return refuse_output(error);
+    return 0;
+}

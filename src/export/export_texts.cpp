@@ -1,0 +1,37 @@
+#include "export_texts.h"
+
+#include <cstdio>
+
+#ifndef TAVRO_VERSION
+#error "TAVRO_VERSION must name the project's version"
+#endif
+
+std::string export_usage_text()
+{
+    return "Использование: tavro-export [--result ФАЙЛ] [--out ПАПКА] [--tiff] [--svg] [--quiet] ИЗОБРАЖЕНИЕ.pcx\n"
+           "Выводит каждый класс цветов изображения отдельным слоем: по изображению\n"
+           "и результату классификации tavro.pr1 (после F5 и редактора tavro).\n"
+           "\n"
+           "  --result ФАЙЛ  результат классификации (по умолчанию tavro.pr1)\n"
+           "  --out ПАПКА    куда писать (по умолчанию ИМЯ-categories в текущей папке)\n"
+           "  --tiff         ещё и маски в TIFF со сжатием CCITT G4\n"
+           "  --svg          ещё и контуры классов в categories.svg\n"
+           "  --quiet        без полосы хода работы\n"
+           "  --help         эта справка\n"
+           "  --version      версия программы\n"
+           "\n"
+           "В ПАПКУ пишутся categories.csv, classes.png, category-NN.png и legend.png.\n"
+           "Коды завершения: 0 готово, 1 негодная командная строка, 2 негодное\n"
+           "изображение или результат, 3 папку или файл не записать.\n";
+}
+
+std::string export_version_text()
+{
+    return "tavro-export " TAVRO_VERSION "\n"
+           "Copyright (C) 2026 Tavro\n"
+           "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+           "Это свободная программа: её можно изменять и распространять.\n"
+           "Нет никаких гарантий в пределах, допускаемых законом.\n";
+}
+
+void print_refusal(const std::string& message) { std::fprintf(stderr, "tavro-export: %s\n", message.c_str()); }

@@ -1,0 +1,15 @@
+#pragma once
+// What tavro-export prints: its usage, its version and its one-line
+// refusals, all UTF-8.
+#include <string>
+
+// The exit statuses.
+inline constexpr int EXIT_BAD_COMMAND_LINE = 1;
+inline constexpr int EXIT_BAD_INPUT = 2;   // the image or the result is refused
+inline constexpr int EXIT_BAD_OUTPUT = 3;  // the folder or a file in it cannot be written
+
+std::string export_usage_text();
+std::string export_version_text();
+
+// "tavro-export: MESSAGE" and a line end on standard error.
+void print_refusal(const std::string& message);

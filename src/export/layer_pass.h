@@ -1,0 +1,23 @@
+#pragma once
+// The one pass over the image's rows that writes classes.png and every
+// mask (PNG, and TIFF when asked), a row at a time, and counts each
+// category's pixels.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "category_colours.h"
+#include "export_image.h"
+
+struct LayerFiles {
+    std::string classes;             // classes.png
+    std::vector<std::string> masks;  // category-NN.png, one per category
+    std::vector<std::string> tiffs;  // category-NN.tif, one per category, or none
+};
+
+// Fills `pixels` (one count per category). `rows_done` is called now and
+// then with the rows written so far. False with `error` set when a file
+// cannot be written.
+bool write_layers(const ExportImage& image, const ExportCategories& categories, const LayerFiles& files,
+                  std::vector<int64_t>& pixels, const std::function<void(int32_t)>& rows_done, std::string& error);

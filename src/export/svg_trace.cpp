@@ -1,0 +1,217 @@
+#include "svg_trace.h"
+
+#include <potracelib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+
+#include "output_folder.h"
+
+namespace {
+
+struct ParamFree {
+    void operator()(potrace_param_t* param) const { potrace_param_free(param); }
+};
+struct StateFree {
+    void operator()(potrace_state_t* state) const { potrace_state_free(state); }
+};
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+constexpr int WORD_BITS = static_cast<int>(sizeof(potrace_word) * 8);
+
+// The category's pixels as potrace's bitmap: row r of the image is the
+// bitmap's row r, so the traced coordinates are the image's, y downwards.
+// Left to right is the top bit of each word downwards.
+bool fill_bitmap(const ExportImage& image, const ExportCategories& categories, int category,
+                 std::vector<potrace_word>& words, potrace_bitmap_t& bitmap)
+{
+    RowStream rows;
+    if (open_export_rows(image, rows) != 0)
+        return false;
+    bitmap.w = image.width;
+    bitmap.h = image.height;
+    bitmap.dy = (image.width + WORD_BITS - 1) / WORD_BITS;
+    words.assign(static_cast<size_t>(bitmap.dy) * static_cast<size_t>(image.height), 0);
+    const auto wanted = static_cast<uint8_t>(category);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* line = next_row(rows);
+        potrace_word* out = words.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.dy);
+        for (int32_t x = 0; x < image.width; ++x) {
+            if (categories.of_index[line[x]] == wanted)
+                out[x / WORD_BITS] |= potrace_word{1} << (WORD_BITS - 1 - x % WORD_BITS);
+        }
+    }
+    bitmap.map = words.data();
+    return true;
+}
+
+// Numbers with at most three decimals and no trailing zeros.
+class PathText {
+public:
+    explicit PathText(std::FILE* file) : file_(file) {}
+    ~PathText() { flush(); }
+    PathText(const PathText&) = delete;
+    PathText& operator=(const PathText&) = delete;
+
+    void command(char letter) { put(letter); }
+    void point(const potrace_dpoint_t& p)
+    {
+        number(p.x);
+        put(' ');
+        number(p.y);
+        put(' ');
+    }
+    bool flush()
+    {
+        if (used_ > 0 && std::fwrite(buffer_, 1, used_, file_) != used_)
+            failed_ = true;
+        used_ = 0;
+        return !failed_;
+    }
+
+private:
+    std::FILE* file_;
+    char buffer_[1 << 16];
+    size_t used_ = 0;
+    bool failed_ = false;
+
+    void room(size_t bytes)
+    {
+        if (used_ + bytes > sizeof buffer_)
+            flush();
+    }
+    void put(char c)
+    {
+        room(1);
+        buffer_[used_++] = c;
+    }
+    void number(double value)
+    {
+        room(32);
+        char* start = buffer_ + used_;
+        auto [end, code] = std::to_chars(start, buffer_ + sizeof buffer_, value, std::chars_format::fixed, 3);
+        if (code != std::errc{}) {
+            *start = '0';
+            end = start + 1;
+        }
+        if (std::find(start, end, '.') != end) {
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.')
+                --end;
+        }
+        if (end - start == 2 && start[0] == '-' && start[1] == '0')
+            *start = '0', end = start + 1;
+        used_ += static_cast<size_t>(end - start);
+    }
+};
+
+// Every curve of the category in one path: potrace gives holes the other
+// orientation than the regions around them, so the nonzero fill rule leaves
+// them open.
+void write_paths(PathText& text, const potrace_path_t* path)
+{
+    for (; path; path = path->next) {
+        const potrace_curve_t& curve = path->curve;
+        if (curve.n == 0)
+            continue;
+        text.command('M');
+        text.point(curve.c[curve.n - 1][2]);
+        for (int i = 0; i < curve.n; ++i) {
+            if (curve.tag[i] == POTRACE_CURVETO) {
+                text.command('C');
+                text.point(curve.c[i][0]);
+                text.point(curve.c[i][1]);
+                text.point(curve.c[i][2]);
+            } else {
+                text.command('L');
+                text.point(curve.c[i][1]);
+                text.point(curve.c[i][2]);
+            }
+        }
+        text.command('Z');
+    }
+}
+
+}  // namespace
+
+bool write_category_svg(const std::string& path, const ExportImage& image, const ExportCategories& categories,
+                        const std::vector<int64_t>& pixels, const std::function<void(double)>& traced,
+                        std::string& error)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = write_error(path);
+        return false;
+    }
+    std::unique_ptr<potrace_param_t, ParamFree> param(potrace_param_default());
+    if (!param) {
+        error = "трассировщику не хватило памяти";
+        return false;
+    }
+    std::vector<int> order(static_cast<size_t>(categories.count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return pixels[static_cast<size_t>(a)] > pixels[static_cast<size_t>(b)];
+    });
+
+    std::fprintf(file.get(),
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
+                 "viewBox=\"0 0 %d %d\">\n",
+                 image.width, image.height, image.width, image.height);
+    std::vector<potrace_word> words;
+    // The tracer reports its progress through each category's share.
+    param->progress.callback = [](double progress, void* data) {
+        (*static_cast<const std::function<void(double)>*>(data))(progress);
+    };
+    param->progress.data = const_cast<std::function<void(double)>*>(&traced);
+    param->progress.epsilon = 0.001;
+    const double share = 1.0 / static_cast<double>(categories.count);
+    int done = 0;
+    for (const int k : order) {
+        param->progress.min = done * share;
+        param->progress.max = (done + 1) * share;
+        const Rgb8& colour = categories.colours[static_cast<size_t>(k)];
+        std::fprintf(file.get(), "<g id=\"category-%02d\" fill=\"#%02x%02x%02x\">\n", k + 1, colour.r, colour.g,
+                     colour.b);
+        if (pixels[static_cast<size_t>(k)] > 0) {
+            potrace_bitmap_t bitmap{};
+            if (!fill_bitmap(image, categories, k, words, bitmap)) {
+                error = "не открывается снова " + image.path;
+                return false;
+            }
+            std::unique_ptr<potrace_state_t, StateFree> state(potrace_trace(param.get(), &bitmap));
+            words = {};
+            if (!state || state->status != POTRACE_STATUS_OK) {
+                error = "трассировщику не хватило памяти на класс " + std::to_string(k + 1);
+                return false;
+            }
+            std::fputs("<path d=\"", file.get());
+            {
+                PathText text(file.get());
+                write_paths(text, state->plist);
+                if (!text.flush()) {
+                    error = write_error(path);
+                    return false;
+                }
+            }
+            std::fputs("\"/>\n", file.get());
+        }
+        std::fputs("</g>\n", file.get());
+        traced(++done * share);
+    }
+    std::fputs("</svg>\n", file.get());
+    std::FILE* raw = file.release();
+    const bool flushed = std::fflush(raw) == 0 && std::ferror(raw) == 0;
+    if (std::fclose(raw) != 0 || !flushed) {
+        error = write_error(path);
+        return false;
+    }
+    return true;
+}

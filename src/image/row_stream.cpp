@@ -1,0 +1,64 @@
+#include "row_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "packet_scan.h"
+#include "pcx_kit.h"
+
+int16_t open_row_stream(const std::string& path, RowStream& rows)
+{
+    rows = RowStream{};
+    int16_t code = read_image_header(path.c_str(), rows.header.bytes.data());
+    if (code == 0)
+        code = check_header_decodable(rows.header);
+    if (code != 0)
+        return code;
+    rows.stream.reset(std::fopen(path.c_str(), "rb"));
+    if (!rows.stream)
+        return KIT_ERROR_OPEN;
+    int32_t data_end = 0;
+    if (std::fseek(rows.stream.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(rows.stream.get());
+        data_end = size < 0 || size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    }
+    rows.width = rows.header.width();
+    rows.height = rows.header.height();
+    rows.bytes_per_line = rows.header.bytes_per_line();
+    rows.buffer.assign(READ_BUFFER_SIZE, 0);
+    rows.line.assign(static_cast<size_t>(rows.bytes_per_line), 0);
+    rows.reader = EncodedReader{rows.stream.get(), &rows.buffer, data_end};
+    rows.reader.seek(PCX_DATA_START);
+    return 0;
+}
+
+const uint8_t* next_row(RowStream& rows)
+{
+    if (rows.next_row >= rows.height)
+        return nullptr;
+    ++rows.next_row;
+    uint8_t* line = rows.line.data();
+    const int32_t length = rows.bytes_per_line;
+    int32_t decoded = 0;
+    EncodedReader& reader = rows.reader;
+    Packet packet;
+    while (rows.data_left && decoded < length) {
+        reader.position = copy_packets(rows.buffer.data(), reader.position, reader.length, line, length, decoded,
+                                       length);
+        if (decoded >= length)
+            break;
+        // A run that carries past the row's end, or a packet the block does
+        // not hold whole.
+        if (!read_packet(reader, packet)) {
+            rows.data_left = false;
+            break;
+        }
+        const int32_t end = std::min(decoded + packet.count, length);
+        if (end > decoded)
+            std::memset(line + decoded, packet.value, static_cast<size_t>(end - decoded));
+        decoded += packet.count;
+    }
+    if (decoded < length)
+        std::memset(line + decoded, 0, static_cast<size_t>(length - decoded));
+    return line;
+}

@@ -1,0 +1,584 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "export_files.h"
+#include "png_frame.h"
+#include "pcx_writer.h"
+#include "plain_pcx_decode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Export : public ProgramRun {
+protected:
+    RunResult export_run(const std::string& arguments) const { return run("", arguments, "", TAVRO_EXPORT); }
+
+    void write_pcx(const std::string& name, const IndexedImage& image, const PcxWriteOptions& options = {}) const
+    {
+        ASSERT_TRUE(write_pcx_file((folder / name).string(), image, options));
+    }
+
+    std::set<std::string> listing(const std::string& dir) const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+// A 4 x 2 image whose palette gives indices 0 and 1 one colour, and a result
+// of three categories: {0, 1} agree in the palette, {2, 3} do not, and the
+// rest hold one index of another colour.
+IndexedImage tiny_image()
+{
+    IndexedImage image;
+    image.width = 4;
+    image.height = 2;
+    image.pixels = {0, 1, 2, 3, 1, 1, 0, 5};
+    for (size_t i = 0; i < 256; ++i)
+        image.palette[3 * i] = image.palette[3 * i + 1] = image.palette[3 * i + 2] = 200;
+    const uint8_t entries[][4] = {{0, 10, 20, 30}, {1, 10, 20, 30}, {2, 40, 50, 60}, {3, 70, 80, 90}, {5, 1, 2, 3}};
+    for (const auto& e : entries)
+        for (size_t c = 0; c < 3; ++c)
+            image.palette[3 * e[0] + c] = e[c + 1];
+    return image;
+}
+
+std::vector<int> tiny_categories()
+{
+    std::vector<int> categories(256, 3);
+    categories[0] = categories[1] = 1;
+    categories[2] = categories[3] = 2;
+    return categories;
+}
+
+const std::vector<std::array<float, 3>> TINY_COLOURS = {{0.4f, 0.4f, 0.4f}, {12.5f, 254.5f, 300}, {99.6f, -5, 7.49f}};
+
+std::string rest_of_indices()
+{
+    std::string text;
+    for (int i = 4; i < 256; ++i)
+        text += (i > 4 ? " " : "") + std::to_string(i);
+    return text;
+}
+
+TEST_F(Export, TableHoldsEachCategorysColourCountShareAndIndices)
+{
+    write_pcx("tiny.pcx", tiny_image());
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    const RunResult r = export_run("tiny.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Category 1: the palette's own colour, on which its indices agree.
+    // Category 2: its indices disagree, so the result's colour, rounded and
+    // held to 0..255. Category 3: index 5 differs from the others.
+    EXPECT_EQ(read("tiny-categories/categories.csv"),
+              "category,red,green,blue,pixels,share,palette_indices\n"
+              "1,10,20,30,5,62.50,0 1\n"
+              "2,13,255,255,2,25.00,2 3\n"
+              "3,100,0,7,1,12.50," + rest_of_indices() + "\n");
+}
+
+TEST_F(Export, ImageWithoutAPaletteTakesEveryColourFromTheResult)
+{
+    for (const int version : {3, 5}) {
+        PcxWriteOptions options;
+        options.version = version;
+        options.include_palette = version == 5 ? false : true;
+        write_pcx("tiny.pcx", tiny_image(), options);
+        write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+        const RunResult r = export_run("--out out tiny.pcx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string csv = read("out/categories.csv");
+        EXPECT_NE(csv.find("\n1,0,0,0,5,62.50,0 1\n"), std::string::npos) << "version " << version << "\n" << csv;
+    }
+}
+
+// An image of odd width with every palette index, five categories, and the
+// dpi 150 x 150.
+IndexedImage patterned_image(int width, int height)
+{
+    IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    uint32_t state = 12345;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        // Runs of a few pixels among noise, so both packet kinds occur.
+        image.pixels[i] = (i / 5) % 3 == 0 ? static_cast<uint8_t>(i / 15) : static_cast<uint8_t>(state >> 24);
+    }
+    for (size_t i = 0; i < 768; ++i)
+        image.palette[i] = static_cast<uint8_t>(i * 37 % 256);
+    return image;
+}
+
+std::vector<int> modulo_categories(int count)
+{
+    std::vector<int> categories(256);
+    for (int i = 0; i < 256; ++i)
+        categories[static_cast<size_t>(i)] = i % count + 1;
+    return categories;
+}
+
+TEST_F(Export, MasksPartitionTheImageAsAPlainDecodeSeesIt)
+{
+    const int width = 37, height = 23, count = 5;
+    PcxWriteOptions options;
+    options.hdpi = options.vdpi = 150;
+    write_pcx("grid.pcx", patterned_image(width, height), options);
+    std::vector<std::array<float, 3>> colours(count, {1, 2, 3});
+    write("tavro.pr1", result_text(colours, modulo_categories(count)));
+    const RunResult r = export_run("--tiff --svg --quiet grid.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string bytes = read("grid.pcx");
+    const PlainPcx plain = plain_decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(plain.ok);
+    const PngFrame classes = read_png_frame((folder / "grid-categories/classes.png").string());
+    ASSERT_EQ(classes.width, width);
+    ASSERT_EQ(classes.palette.size(), static_cast<size_t>(count));
+
+    std::vector<int64_t> black(count, 0);
+    for (int k = 0; k < count; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "grid-categories/category-%02d", k + 1);
+        const PngPicture mask = read_png_picture((folder / (std::string(name) + ".png")).string(), true);
+        ASSERT_TRUE(mask.ok) << name;
+        EXPECT_EQ(mask.bit_depth, 1);
+        EXPECT_EQ(mask.colour_type, 0);
+        const TiffMask tiff = read_tiff_mask((folder / (std::string(name) + ".tif")).string());
+        ASSERT_TRUE(tiff.ok) << name;
+        EXPECT_EQ(tiff.compression, COMPRESSION_CCITTFAX4);
+        EXPECT_EQ(tiff.xdpi, 150);
+        EXPECT_EQ(tiff.ydpi, 150);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t index = plain.pixels[static_cast<size_t>(y * width + x)];
+                const bool belongs = index % count == k;
+                const bool is_black = *mask.at(x, y) == 0;
+                ASSERT_EQ(is_black, belongs) << name << " at " << x << "," << y;
+                ASSERT_EQ(tiff.black[static_cast<size_t>(y * width + x)] != 0, belongs) << name << ".tif";
+                if (k == 0) {
+                    ASSERT_EQ(classes.at(x, y), index % count);
+                }
+                black[static_cast<size_t>(k)] += is_black;
+            }
+    }
+    // The table's counts are the masks' black pixels and sum to the image.
+    const std::string csv = read("grid-categories/categories.csv");
+    int64_t sum = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::string line = "\n" + std::to_string(k + 1) + ",";
+        const size_t at = csv.find(line);
+        ASSERT_NE(at, std::string::npos);
+        const size_t pixels_at = csv.find(',', csv.find(',', csv.find(',', at + line.size()) + 1) + 1) + 1;
+        EXPECT_EQ(std::stoll(csv.substr(pixels_at)), black[static_cast<size_t>(k)]);
+        sum += black[static_cast<size_t>(k)];
+    }
+    EXPECT_EQ(sum, int64_t{width} * height);
+
+    // One group a category, the largest first.
+    const std::string svg = read("grid-categories/categories.svg");
+    EXPECT_NE(svg.find("viewBox=\"0 0 37 23\""), std::string::npos);
+    std::vector<int> order(count);
+    for (int k = 0; k < count; ++k)
+        order[static_cast<size_t>(k)] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return black[static_cast<size_t>(a)] > black[static_cast<size_t>(b)]; });
+    size_t previous = 0;
+    for (const int k : order) {
+        char id[48];
+        std::snprintf(id, sizeof id, "<g id=\"category-%02d\" fill=\"#010203\">", k + 1);
+        const size_t at = svg.find(id);
+        ASSERT_NE(at, std::string::npos) << id;
+        EXPECT_GT(at, previous) << id;
+        previous = at;
+    }
+}
+
+TEST_F(Export, TracedRegionKeepsItsHoleOpen)
+{
+    // A ring of category 1 around a hole of category 2, which also has the
+    // border: category 2 is larger, so it is drawn first, and the ring drawn
+    // over it must leave the hole showing it.
+    IndexedImage image;
+    image.width = image.height = 20;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool ring = x >= 2 && x < 18 && y >= 2 && y < 18 && !(x >= 6 && x < 14 && y >= 6 && y < 14);
+            image.pixels.push_back(ring ? 1 : 0);
+        }
+    std::vector<int> categories(256, 2);
+    categories[1] = 1;
+    write("tavro.pr1", result_text({{255, 0, 0}, {0, 0, 255}}, categories));
+    // Version 3: no palette, so the colours are the result's.
+    PcxWriteOptions no_palette;
+    no_palette.version = 3;
+    write_pcx("ring.pcx", image, no_palette);
+    const RunResult r = export_run("--svg ring.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = read("ring-categories/categories.svg");
+    EXPECT_LT(svg.find("<g id=\"category-02\" fill=\"#0000ff\">"), svg.find("<g id=\"category-01\" fill=\"#ff0000\">"));
+    const std::string render = (folder / "ring.png").string();
+    ASSERT_EQ(std::system(("rsvg-convert -o '" + render + "' '" + (folder / "ring-categories/categories.svg").string() +
+                           "'").c_str()),
+              0);
+    const PngPicture picture = read_png_picture(render, false);
+    ASSERT_TRUE(picture.ok);
+    const auto colour_at = [&](int x, int y) {
+        const uint8_t* p = picture.at(x, y);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(colour_at(10, 10), (std::array<int, 4>{0, 0, 255, 255})) << "the hole";
+    EXPECT_EQ(colour_at(4, 10), (std::array<int, 4>{255, 0, 0, 255})) << "the ring";
+    EXPECT_EQ(colour_at(0, 0), (std::array<int, 4>{0, 0, 255, 255})) << "the border";
+}
+
+TEST_F(Export, TruncatedImageGivesItsMissingPixelsColourZero)
+{
+    const int width = 20, height = 10;
+    IndexedImage image = patterned_image(width, height);
+    std::vector<uint8_t> bytes = encode_pcx(image);
+    ASSERT_FALSE(bytes.empty());
+    // Cut inside the data, right after a run's count byte, so that its value
+    // is missing too.
+    size_t cut = 128 + 60;
+    while ((bytes[cut - 1] & 0xC0) != 0xC0)
+        ++cut;
+    bytes.resize(cut);
+    write("cut.pcx", std::string(bytes.begin(), bytes.end()));
+    write("tavro.pr1", result_text({{0, 0, 0}, {9, 9, 9}}, modulo_categories(2)));
+    const RunResult r = export_run("cut.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The truth: the whole packets the file holds, in order, then colour 0.
+    // The writer lets no run cross a row's end, so the rows simply follow
+    // one another.
+    const size_t bytes_per_line = static_cast<size_t>(pcx_bytes_per_line(width, PcxWriteOptions{}));
+    std::vector<uint8_t> lines(bytes_per_line * height, 0);
+    size_t at = 128, out = 0;
+    while (at < cut) {
+        const uint8_t b = bytes[at++];
+        if ((b & 0xC0) == 0xC0) {
+            if (at == cut)
+                break;
+            for (int n = 0; n < (b & 0x3F); ++n)
+                lines[out++] = bytes[at];
+            ++at;
+        } else {
+            lines[out++] = b;
+        }
+    }
+    ASSERT_LT(out, lines.size());
+    const PngFrame classes = read_png_frame((folder / "cut-categories/classes.png").string());
+    ASSERT_EQ(classes.height, height);
+    int64_t zeros = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t index = lines[static_cast<size_t>(y) * bytes_per_line + static_cast<size_t>(x)];
+            ASSERT_EQ(classes.at(x, y), index % 2) << x << "," << y;
+            zeros += index % 2 == 0;
+        }
+    EXPECT_NE(read("cut-categories/categories.csv").find("\n1,0,0,0," + std::to_string(zeros) + ","),
+              std::string::npos);
+}
+
+TEST_F(Export, RunAcrossARowsEndEndsWithThatRowAsTavroShowsIt)
+{
+    // Rows of 4 bytes. Row 0: a run of 6 pixels of index 5, decoded whole,
+    // so its last two pixels fall away and row 1 starts with the packet
+    // after it: a run of no pixels, then 7 8 9 10.
+    PcxWriteOptions options;
+    options.bytes_per_line = 4;
+    const auto header = make_pcx_header(4, 2, options);
+    std::string bytes(header.begin(), header.end());
+    for (const int b : {0xC6, 5, 0xC0, 0x33, 7, 8, 9, 10})
+        bytes += static_cast<char>(b);
+    write("across.pcx", bytes);
+    std::vector<int> categories(256);
+    for (int i = 0; i < 256; ++i)
+        categories[static_cast<size_t>(i)] = i < 11 ? i + 1 : 1;
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(11, {0, 0, 0}), categories));
+    const RunResult r = export_run("across.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PngFrame classes = read_png_frame((folder / "across-categories/classes.png").string());
+    ASSERT_EQ(classes.pixels, (std::vector<uint8_t>{5, 5, 5, 5, 7, 8, 9, 10}));
+}
+
+struct Refusal {
+    const char* name;
+    std::function<void(Export&)> setup;
+    const char* arguments;
+    int status;
+    const char* message;  // a part of the one line on standard error
+};
+
+class ExportRefusals : public Export {
+public:
+    void put(const std::string& name, const std::string& bytes) const { write(name, bytes); }
+    void put_image() const { write_pcx("map.pcx", tiny_image()); }
+    void put_result(const std::string& text) const { write("tavro.pr1", text); }
+    void put_folder(const std::string& name) const { fs::create_directories(folder / name); }
+    void lock_folder(const std::string& name) const
+    {
+        fs::create_directories(folder / name);
+        fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+};
+
+std::string result_with(const std::function<void(std::vector<std::string>&)>& change)
+{
+    const std::string text = result_text(TINY_COLOURS, tiny_categories());
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end + 1 - at));
+        at = end + 1;
+    }
+    change(lines);
+    std::string joined;
+    for (const auto& line : lines)
+        joined += line;
+    return joined;
+}
+
+std::string header_with(size_t offset, uint8_t low, uint8_t high)
+{
+    std::vector<uint8_t> bytes = encode_pcx(tiny_image());
+    bytes[offset] = low;
+    bytes[offset + 1] = high;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ExportRefusals, RefuseWithOneLineAndWriteNothing)
+{
+    const auto good = [](Export& e) {
+        static_cast<ExportRefusals&>(e).put_image();
+        static_cast<ExportRefusals&>(e).put_result(result_text(TINY_COLOURS, tiny_categories()));
+    };
+    const auto bad_result = [](std::string text) {
+        return [text](Export& e) {
+            static_cast<ExportRefusals&>(e).put_image();
+            static_cast<ExportRefusals&>(e).put_result(text);
+        };
+    };
+    const auto bad_image = [](std::string bytes) {
+        return [bytes](Export& e) {
+            static_cast<ExportRefusals&>(e).put("map.pcx", bytes);
+            static_cast<ExportRefusals&>(e).put_result(result_text(TINY_COLOURS, tiny_categories()));
+        };
+    };
+    const Refusal cases[] = {
+        {"no image", good, "", 1, "не задано имя файла изображения"},
+        {"two images", good, "map.pcx map.pcx", 1, "лишний аргумент"},
+        {"unknown option", good, "--png map.pcx", 1, "неизвестный ключ --png"},
+        {"result option without a name", good, "map.pcx --result", 1, "после --result нужно имя"},
+        {"missing image", bad_image(""), "none.pcx", 2, "не открывается изображение none.pcx"},
+        {"empty image", bad_image(""), "map.pcx", 2, "заголовок негоден (код -5)"},
+        {"not a PCX file", bad_image(std::string(200, 'x')), "map.pcx", 2, "(код -5)"},
+        {"image shorter than its header", bad_image(std::string(100, '\x0A')), "map.pcx", 2, "(код -5)"},
+        {"image a folder", [](Export& e) {
+             static_cast<ExportRefusals&>(e).put_folder("map.pcx");
+             static_cast<ExportRefusals&>(e).put_result(result_text(TINY_COLOURS, tiny_categories()));
+         }, "map.pcx", 2, "(код -5)"},
+        {"width below 1", bad_image(header_with(8, 0xFF, 0xFF)), "map.pcx", 2, "(код -5)"},
+        {"bytes per line below the width", bad_image(header_with(66, 2, 0)), "map.pcx", 2, "(код -5)"},
+        {"missing result", [](Export& e) { static_cast<ExportRefusals&>(e).put_image(); }, "map.pcx", 2,
+         "нет результата классификации tavro.pr1"},
+        {"result a folder", [](Export& e) {
+             static_cast<ExportRefusals&>(e).put_image();
+             static_cast<ExportRefusals&>(e).put_folder("tavro.pr1");
+         }, "map.pcx", 2, "не файл результата"},
+        {"empty result", bad_result(""), "map.pcx", 2, "tavro.pr1 пуст"},
+        {"count not a number", bad_result("abc\r\n"), "map.pcx", 2, "число классов «abc»"},
+        {"count after a carriage return", bad_result(result_with([](auto& l) { l[0] = "\r3\r\n"; })), "map.pcx", 2,
+         "число классов «?3»"},
+        {"count in code page 866 letters", bad_result("\x8D\xA5\xE2\r\n"), "map.pcx", 2, "число классов «Нет»"},
+        {"count 0", bad_result(result_with([](auto& l) { l[0] = "0\r\n"; })), "map.pcx", 2, "от 1 до 80"},
+        {"count 81", bad_result("81\r\n"), "map.pcx", 2, "от 1 до 80"},
+        {"count but no lines", bad_result("3\r\n"), "map.pcx", 2, "кончается раньше своих строк"},
+        {"ends among the category lines", bad_result(result_with([](auto& l) { l.resize(100); })), "map.pcx", 2,
+         "3 классов требуют 260 строк, в нём 100"},
+        {"colour line without three numbers", bad_result(result_with([](auto& l) { l[2] = "1 2\r\n"; })),
+         "map.pcx", 2, "строка 3: цвет класса 2 не три числа"},
+        {"colour not a number", bad_result(result_with([](auto& l) { l[1] = "nan 1 2\r\n"; })), "map.pcx", 2,
+         "цвет класса 1"},
+        {"category 0", bad_result(result_with([](auto& l) { l[4] = "0\r\n"; })), "map.pcx", 2,
+         "индекс палитры 0 отнесён к классу «0»"},
+        {"category above N", bad_result(result_with([](auto& l) { l[259] = "4\r\n"; })), "map.pcx", 2,
+         "индекс палитры 255 отнесён к классу «4», а классов 3"},
+        {"category line without a number", bad_result(result_with([](auto& l) { l[10] = "x\r\n"; })), "map.pcx",
+         2, "не подходит к палитре"},
+        {"folder name taken by a file", [good](Export& e) {
+             good(e);
+             static_cast<ExportRefusals&>(e).put("out", "a file");
+         }, "--out out map.pcx", 3, "не создаётся папка out"},
+        {"folder under a file", [good](Export& e) {
+             good(e);
+             static_cast<ExportRefusals&>(e).put("file", "a file");
+         }, "--out file/out map.pcx", 3, "не создаётся папка file/out"},
+    };
+    std::vector<Refusal> all(std::begin(cases), std::end(cases));
+    // Root may write into any folder.
+    if (geteuid() != 0)
+        all.push_back({"folder without write permission", [good](Export& e) {
+                           good(e);
+                           static_cast<ExportRefusals&>(e).lock_folder("locked");
+                       }, "--out locked map.pcx", 3, "в папку locked не записать"});
+    for (const Refusal& c : all) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.setup(*this);
+        const auto before = [&] {
+            std::set<std::string> names;
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                names.insert(entry.path().string());
+            return names;
+        }();
+        const RunResult r = export_run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("tavro-export: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        std::set<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            after.insert(entry.path().string());
+        after.erase((folder / "out.txt").string());
+        after.erase((folder / "err.txt").string());
+        std::set<std::string> expected = before;
+        expected.erase((folder / "out.txt").string());
+        expected.erase((folder / "err.txt").string());
+        EXPECT_EQ(after, expected) << "something was written";
+    }
+}
+
+TEST_F(Export, ReplacesItsOwnFilesAndLeavesOthersInTheFolder)
+{
+    write_pcx("tiny.pcx", tiny_image());
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    fs::create_directories(folder / "layers");
+    write("layers/notes.txt", "mine");
+    write("layers/category-01.png", "stale");
+    write("layers/category-09.png", "from an older run");
+    const RunResult r = export_run("--out layers --svg tiny.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("layers/notes.txt"), "mine");
+    EXPECT_EQ(read("layers/category-09.png"), "from an older run");
+    EXPECT_TRUE(read_png_picture((folder / "layers/category-01.png").string(), true).ok);
+    // No temporary file is left behind.
+    EXPECT_EQ(listing("layers"),
+              (std::set<std::string>{"categories.csv", "categories.svg", "category-01.png", "category-02.png",
+                                     "category-03.png", "category-09.png", "classes.png", "legend.png",
+                                     "notes.txt"}));
+    const PngPicture legend = read_png_picture((folder / "layers/legend.png").string(), false);
+    ASSERT_TRUE(legend.ok);
+    EXPECT_GT(legend.height, 3 * 16);
+}
+
+TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
+{
+    write_pcx("big.pcx", patterned_image(300, 300));
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    fs::create_directories(folder / "layers");
+    write("layers/categories.csv", "old");
+    // Files may grow to a few kilobytes only: classes.png cannot be
+    // written whole. SIGXFSZ ignored, the write fails as on a full disk.
+    const RunResult r = run("", "-c \"trap '' XFSZ; ulimit -f 8; exec '" TAVRO_EXPORT "' --out layers big.pcx\"", "",
+                            "/bin/sh");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // Named by the file it was meant for, not by its temporary name.
+    EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("layers/."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".png: "), std::string::npos) << r.err;
+    EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.csv"});
+    EXPECT_EQ(read("layers/categories.csv"), "old");
+}
+
+TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
+{
+    write_pcx("big.pcx", patterned_image(3000, 3000));
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(4, {1, 2, 3}), modulo_categories(4)));
+    fs::create_directories(folder / "layers");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execl(TAVRO_EXPORT, TAVRO_EXPORT, "--quiet", "--svg", "--out", "layers", "big.pcx", nullptr);
+        _exit(127);
+    }
+    // Once its eight temporary files are there (the table, the legend,
+    // classes.png, four masks, the vectors), the run has some seconds of
+    // tracing before it.
+    for (int i = 0; i < 1000 && listing("layers").size() < 8; ++i)
+        usleep(10000);
+    ASSERT_EQ(listing("layers").size(), 8u);
+    usleep(100000);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(listing("layers"), std::set<std::string>{});
+}
+
+TEST_F(Export, FolderIsNamedAfterTheImageInTheCurrentFolder)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"sub/Map.PCX", "Map-categories"},
+        {"sub/noext", "noext-categories"},
+        {"sub/a.b.pcx", "a.b-categories"},
+    };
+    fs::create_directories(folder / "sub");
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    for (const auto& [image, dir] : names) {
+        write_pcx(image, tiny_image());
+        const RunResult r = export_run(image);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_regular_file(folder / dir / "categories.csv")) << image;
+    }
+}
+
+TEST_F(Export, PrintsItsVersionAndUsage)
+{
+    RunResult r = export_run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "tavro-export " TAVRO_VERSION "\n"
+                     "Copyright (C) 2026 Tavro\n"
+                     "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+                     "Это свободная программа: её можно изменять и распространять.\n"
+                     "Нет никаких гарантий в пределах, допускаемых законом.\n");
+    r = export_run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Использование: tavro-export [--result ФАЙЛ]", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
+{
+    long peak[2] = {0, 0};
+    const int heights[2] = {1000, 30000};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "tall-" + std::to_string(i) + ".pcx";
+        write_pcx(name, patterned_image(1000, heights[i]));
+        write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
+        ASSERT_EQ(run_measured(folder.string(), "--quiet --tiff " + name, peak[i]), 0);
+    }
+    // 30 times the rows; the same buffers.
+    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 30000";
+}
+
+}  // namespace
