@@ -14,7 +14,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev"
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libtiff-dev libjpeg-dev console-setup-linux googletest libgtest-dev"
 case "${1:-}" in
 --test)
     packages="$packages xvfb xauth xdotool x11-apps"
