@@ -1,0 +1,29 @@
+#include "import_hint.h"
+
+#include <cstdio>
+
+#include "scan_format.h"
+#include "text/cp866.h"
+
+std::string import_command_for(const std::string& path)
+{
+    const size_t name_start = path.find_last_of('/') + 1;
+    const size_t dot = path.find_last_of('.');
+    std::string output = dot != std::string::npos && dot > name_start ? path.substr(0, dot) + ".pcx" : path + ".pcx";
+    if (output == path)
+        output = path + ".pcx";
+    return "tavro-import " + path + " " + output;
+}
+
+void hint_importer_for(const std::string& path)
+{
+    const ScanFormat format = scan_format_of_file(path);
+    if (format == ScanFormat::unknown)
+        return;
+    // The program's texts are code page 866; the terminal shows UTF-8. The
+    // file name came from the terminal and stays as it is.
+    const std::string text = "tavro: " + path + cp866_to_utf8(" - это изображение ") + scan_format_name(format) +
+                             cp866_to_utf8("; PCX из него делает ") + import_command_for(path) + "\n";
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+}
