@@ -46,7 +46,7 @@ void on_message(j_common_ptr info, int level)
 
 class JpegScan final : public ScanReader {
 public:
-    explicit JpegScan(std::FILE* file) : file_(file) {}
+    explicit JpegScan(std::FILE* file) : file_(file) { info_.format = ScanFormat::jpeg; }
     ~JpegScan() override
     {
         end_decoder();
@@ -97,7 +97,6 @@ bool JpegScan::begin_decoder(const ScanLimits& limits)
     jpeg_stdio_src(&decoder_, file_);
     jpeg_read_header(&decoder_, TRUE);
     // Before the start, which takes the memory for the image.
-    info_.format = ScanFormat::jpeg;
     if (!accept_size(decoder_.image_width, decoder_.image_height, limits))
         return false;
     cmyk_ = decoder_.jpeg_color_space == JCS_CMYK || decoder_.jpeg_color_space == JCS_YCCK;

@@ -15,7 +15,7 @@ namespace {
 
 class PngScan final : public ScanReader {
 public:
-    explicit PngScan(std::FILE* file) : file_(file) {}
+    explicit PngScan(std::FILE* file) : file_(file) { info_.format = ScanFormat::png; }
     ~PngScan() override
     {
         end_decoder();
@@ -96,7 +96,6 @@ bool PngScan::read_header(const ScanLimits& limits)
     png_get_IHDR(png_, png_info_, &width, &height, &depth, &colour_type, &interlace, nullptr, nullptr);
     if (!accept_size(width, height, limits))
         return false;
-    info_.format = ScanFormat::png;
     png_uint_32 x_per_metre = 0;
     png_uint_32 y_per_metre = 0;
     int unit = 0;

@@ -11,6 +11,7 @@
 bool ScanReader::fail(ScanFailure failure, std::string detail)
 {
     error_.failure = failure;
+    error_.format = info_.format;
     error_.detail = std::move(detail);
     return false;
 }
