@@ -90,8 +90,11 @@ bool JpegScan::begin_decoder(const ScanLimits& limits)
     decoder_.err = jpeg_std_error(&errors_.manager);
     errors_.manager.error_exit = on_error;
     errors_.manager.emit_message = on_message;
-    if (setjmp(errors_.jump))
+    if (setjmp(errors_.jump)) {
+        if (errors_.manager.msg_code == JERR_EMPTY_IMAGE)
+            return fail(ScanFailure::zero_size, std::to_string(decoder_.image_width) + " x 0");
         return fail(ScanFailure::damaged, errors_.message);
+    }
     jpeg_create_decompress(&decoder_);
     created_ = true;
     jpeg_stdio_src(&decoder_, file_);

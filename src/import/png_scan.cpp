@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -55,6 +56,9 @@ void PngScan::on_error(png_structp png, png_const_charp message)
 {
     auto* self = static_cast<PngScan*>(png_get_error_ptr(png));
     self->message_ = message ? message : "";
+    // libpng's words for a file that ends before its data.
+    if (self->message_ == "Read Error")
+        self->message_ = "файл обрывается";
     png_longjmp(png, 1);
 }
 
@@ -75,6 +79,18 @@ bool PngScan::start(const ScanLimits& limits)
 bool PngScan::read_header(const ScanLimits& limits)
 {
     end_decoder();
+    // libpng calls a zero size only "Invalid IHDR data"; the sizes are read here first
+    // (signature, chunk length and type, then width and height) to name them.
+    uint8_t start[24] = {};
+    if (std::fread(start, 1, sizeof start, file_) == sizeof start && std::memcmp(start + 12, "IHDR", 4) == 0) {
+        const auto word = [&start](int at) {
+            return uint32_t{start[at]} << 24 | uint32_t{start[at + 1]} << 16 | uint32_t{start[at + 2]} << 8 | start[at + 3];
+        };
+        if ((word(16) == 0 || word(20) == 0) && !accept_size(word(16), word(20), limits))
+            return false;
+    }
+    if (std::fseek(file_, 0, SEEK_SET) != 0)
+        return fail(ScanFailure::damaged, "seek");
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, on_error, on_warning);
     if (!png_)
         return fail(ScanFailure::no_memory, "");

@@ -1,6 +1,8 @@
 #include "scan_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -39,18 +41,26 @@ int scan_dpi_in_range(int64_t dpi)
 std::unique_ptr<ScanReader> open_scan(const std::string& path, ScanError& error, const ScanLimits& limits)
 {
     error = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Without waiting: a pipe would hold the open until something writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error.failure = ScanFailure::cannot_open;
         error.error_number = errno;
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         // A folder opens but cannot be read; a pipe or a device cannot be read twice.
         error.failure = ScanFailure::cannot_open;
         error.error_number = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        std::fclose(file);
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        error.failure = ScanFailure::no_memory;
+        ::close(fd);
         return nullptr;
     }
     std::array<uint8_t, SCAN_MAGIC_SIZE> magic{};
