@@ -4,7 +4,8 @@
 #   --test   also what the tests need to drive the real window on a virtual X server
 #   --bench  also what `make bench` needs: Google Benchmark, the peers that
 #            bench/compare runs side by side (Pillow for Debian's python3,
-#            netpbm's pcxtoppm, GNU time for peak memory), and what
+#            netpbm's pcxtoppm, GNU time for peak memory, pngquant for the
+#            importer), and what
 #            bench/categoriser lists in DEBIAN_PACKAGES
 #   --fuzz   also what `make fuzz` needs: clang 14, its runtimes for libFuzzer
 #            and the sanitizers (libclang-rt-14-dev, which clang-14 only
@@ -20,7 +21,7 @@ case "${1:-}" in
     packages="$packages xvfb xauth xdotool x11-apps"
     ;;
 --bench)
-    packages="$packages libbenchmark-dev python3-pil netpbm time"
+    packages="$packages libbenchmark-dev python3-pil netpbm time pngquant"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi

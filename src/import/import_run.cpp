@@ -13,12 +13,13 @@
 #include "pcx_stream.h"
 #include "scan_colours.h"
 #include "scan_reader.h"
+#include "strip_reader.h"
 
 namespace {
 
 // RGB bytes decoded at a time: large enough that per-strip costs vanish, small beside
 // the image.
-constexpr size_t STRIP_BYTES = size_t{8} << 20;
+constexpr size_t STRIP_BYTES = size_t{4} << 20;
 
 const char* const COLOUR_PASS = "цвета ";
 const char* const WRITE_PASS = "запись";
@@ -94,16 +95,19 @@ ImportStatus Import::read_strips(ScanReader& scan, const char* pass, const auto&
     const ScanInfo& info = scan.info();
     const size_t row_bytes = static_cast<size_t>(info.width) * 3;
     const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
-    std::vector<uint8_t> rgb(static_cast<size_t>(strip_rows) * row_bytes);
+    StripReader strips(scan, strip_rows);
     progress_.start(pass, info.height, info.width);
     int rows_done = 0;
     while (rows_done < info.height) {
-        const int rows = scan.read_rows(rgb, strip_rows);
+        int rows = 0;
+        const std::span<const uint8_t> rgb = strips.next(rows);
+        if (rows < 0 && strips.out_of_memory())
+            throw std::bad_alloc();
         if (rows < 0)
             return input_failed(input_problem(scan.error()));
         if (rows == 0)
             return input_failed(input_problem({ScanFailure::damaged, info.format, 0, ""}));
-        if (!take(std::span<const uint8_t>(rgb.data(), static_cast<size_t>(rows) * row_bytes), rows))
+        if (!take(rgb, rows))
             return IMPORT_BAD_OUTPUT;
         rows_done += rows;
         progress_.advance(rows);

@@ -5,7 +5,7 @@
 namespace {
 
 // Encoded bytes gathered before each write.
-constexpr size_t WRITE_CHUNK = size_t{4} << 20;
+constexpr size_t WRITE_CHUNK = size_t{1} << 20;
 
 }  // namespace
 

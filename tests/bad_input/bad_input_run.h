@@ -25,6 +25,8 @@
 //   F10 or F cannot write      EditorRun.FailedSavesAreNamedOnRow24UnderTheLegend (tests/editor)
 //   image not reopened         HandOff.ImageThatCannotBeReopenedEndsTheRunInOrder (tests/analysis)
 //   the 16-colour screen       EditorRun.SixteenColourScreenHandsOffButDoesNotOpenTheEditor (tests/editor)
+//   a PNG, TIFF or JPEG image  ScansGivenToTavro (tests/import)
+//   tavro-import               RefusedImports, WrongCommandLines (tests/import)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -203,6 +203,14 @@ std::vector<BadCase> bad_cases()
              good("scan.png")(f);
              fs::create_hard_link(f / "scan.png", f / "out.pcx");
          }, "scan.png out.pcx", 3, "tavro-import: out.pcx: это тот же файл, что и входной\n"},
+        // A folder the importer may not write in; as root, the importer runs as nobody.
+        {"OutputFolderNotWritable", [](const fs::path& f) {
+             good("scan.png")(f);
+             fs::create_directory(f / "locked");
+             fs::permissions(f / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         }, "scan.png locked/out.pcx", 3, "tavro-import: locked/out.pcx: нет прав на запись\n",
+         geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""},
         // The disk fills up (here the file-size limit) part way through the rows.
         {"OutputDiskFull", good("scan.png"), "scan.png out.pcx", 3,
          "tavro-import: out.pcx: файл больше дозволенного размера\n", "ulimit -f 2;"},
