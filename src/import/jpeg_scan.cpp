@@ -105,6 +105,8 @@ bool JpegScan::begin_decoder(const ScanLimits& limits)
     cmyk_ = decoder_.jpeg_color_space == JCS_CMYK || decoder_.jpeg_color_space == JCS_YCCK;
     inverted_ = decoder_.saw_Adobe_marker;
     decoder_.out_color_space = cmyk_ ? JCS_CMYK : JCS_RGB;
+    // The exact integer transform, the same with and without SIMD on every machine.
+    decoder_.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&decoder_);
     return true;
 }
