@@ -5,6 +5,23 @@
 #include "scan_format.h"
 #include "text/cp866.h"
 
+namespace {
+
+// A name as the shell takes it: in single quotes unless it needs none.
+std::string shell_word(const std::string& name)
+{
+    const bool plain = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                              "0123456789._/+-,:@%") == std::string::npos;
+    if (plain)
+        return name;
+    std::string quoted = "'";
+    for (const char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
 std::string import_command_for(const std::string& path)
 {
     const size_t name_start = path.find_last_of('/') + 1;
@@ -12,7 +29,9 @@ std::string import_command_for(const std::string& path)
     std::string output = dot != std::string::npos && dot > name_start ? path.substr(0, dot) + ".pcx" : path + ".pcx";
     if (output == path)
         output = path + ".pcx";
-    return "tavro-import " + path + " " + output;
+    // A name that looks like an option is taken as a name after "--".
+    const std::string options_end = !path.empty() && path[0] == '-' ? "-- " : "";
+    return "tavro-import " + options_end + shell_word(path) + " " + shell_word(output);
 }
 
 void hint_importer_for(const std::string& path)

@@ -4,7 +4,8 @@
 #include <string>
 
 // The command that makes a PCX of the scan at `path`: its name with the
-// extension .pcx, where that is not the scan's own name.
+// extension .pcx, where that is not the scan's own name; names that the
+// shell would split or take apart are quoted.
 std::string import_command_for(const std::string& path);
 
 // Prints the hint after the refusal's own message; nothing for other files.

@@ -28,6 +28,10 @@ std::vector<HintCase> hint_cases()
          "tavro: map.pcx - это изображение PNG; PCX из него делает tavro-import map.pcx map.pcx.pcx\n"},
         {"WithoutExtension", "scan", [picture](const std::string& p) { return write_jpeg_scan(p, picture, {}); },
          "tavro: scan - это изображение JPEG; PCX из него делает tavro-import scan scan.pcx\n"},
+        {"NameWithABlankAndAQuote", "my map's.png", [picture](const std::string& p) { return write_png_scan(p, picture, {}); },
+         "tavro: my map's.png - это изображение PNG; PCX из него делает tavro-import 'my map'\\''s.png' 'my map'\\''s.pcx'\n"},
+        {"NameLikeAnOption", "-scan.png", [picture](const std::string& p) { return write_png_scan(p, picture, {}); },
+         "tavro: -scan.png - это изображение PNG; PCX из него делает tavro-import -- -scan.png -scan.pcx\n"},
         {"NotAScan", "notes.txt", [](const std::string& p) {
              write_bytes(p, {'n', 'o', 't', 'e', 's'});
              return true;
@@ -41,7 +45,10 @@ TEST_P(ScansGivenToTavro, AreRefusedForTheirHeaderAndPointedToTheImporter)
 {
     const HintCase& c = GetParam();
     ASSERT_TRUE(c.write(path(c.file)));
-    const RunResult r = run("", c.file, "key Enter\n");
+    std::string quoted = "'";
+    for (const char ch : c.file)
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    const RunResult r = run("", quoted + "'", "key Enter\n");
     EXPECT_EQ(r.status, 2);
     const std::string refusal = "\nЧто-то с заголовком: -5 . . .\n";
     ASSERT_GE(r.out.size(), refusal.size());
