@@ -65,7 +65,7 @@ private:
         std::fprintf(errors_, "tavro-import: %s: %s\n", file.c_str(), problem.c_str());
         return status;
     }
-    ImportStatus check_output_name() ;
+    ImportStatus check_output_name();
     ImportStatus read_strips(ScanReader& scan, const char* pass, const auto& take);
 
     const ImportOptions& options_;

@@ -3,6 +3,7 @@
 // behind, neither the output nor a temporary file.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <functional>
@@ -161,6 +162,21 @@ std::vector<BadCase> bad_cases()
          "scan.tif out.pcx", 2, "tavro-import: scan.tif: TIFF обрезан или повреждён (TIFFReadDirectory: Failed to read directory at offset 9224)\n"},
         {"TiffCutInItsData", file("scan.tif", [](const fs::path&) { return cut(hand_tiff(4, 2), 140); }),
          "scan.tif out.pcx", 2, "tavro-import: scan.tif: TIFF обрезан или повреждён (TIFFFillStrip: Read error at scanline 4294967295; got 6 bytes, expected 8)\n"},
+        // The fax decoder reports the damage and would go on with rows made up.
+        {"TiffCcittDataCorrupt", file("scan.tif", [](const fs::path& f) {
+             TiffVariant fax;
+             fax.bits = 1;
+             fax.photometric = PHOTOMETRIC_MINISWHITE;
+             fax.compression = COMPRESSION_CCITTFAX4;
+             const std::string p = (f / "fax.tif").string();
+             write_tiff_scan(p, known_picture(grey_levels(1), 64, 48), fax);
+             std::vector<uint8_t> bytes = read_bytes(p);
+             fs::remove(p);
+             for (size_t i = 12; i < 20; ++i)
+                 bytes[i] = 0xFF;
+             return bytes;
+         }), "scan.tif out.pcx", 2,
+         "tavro-import: scan.tif: TIFF обрезан или повреждён (Fax4Decode: Bad code word at line 46 of strip 0 (x 50))\n"},
         {"TiffZeroWidth", file("scan.tif", [](const fs::path&) { return hand_tiff(0, 2); }), "scan.tif out.pcx", 2,
          "tavro-import: scan.tif: TIFF обрезан или повреждён (TIFFReadDirectory: Cannot handle zero scanline size)\n"},
         {"TiffTooWide", file("scan.tif", [](const fs::path&) { return hand_tiff(32768, 1); }), "scan.tif out.pcx", 2,
