@@ -67,6 +67,8 @@ bench:
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \
 	fi
+	cmake --build $(BENCH_BUILD) --target tavro-import import_bench_scan
+	bench/import-speed/run_speed.py $(BENCH_BUILD)
 
 # make test-sanitize: everything `make test` runs, built with GCC's
 # AddressSanitizer (leak check on) and UndefinedBehaviorSanitizer in

@@ -2,7 +2,7 @@
 # Both fuzz/CMakeLists.txt (libFuzzer builds) and fuzz/replay/CMakeLists.txt
 # (the corpus replay of the normal build) take the list from here, so a new
 # target is replayed as soon as it is fuzzed.
-set(TAVRO_FUZZ_TARGETS pcx_image editor_files histogram_file input_script console_font export_reading)
+set(TAVRO_FUZZ_TARGETS pcx_image editor_files histogram_file input_script console_font export_reading import_scan)
 set(TAVRO_FUZZ_SOURCE_pcx_image pcx_image_fuzz.cpp)
 set(TAVRO_FUZZ_LIBS_pcx_image tavro_image tavro_startup tavro_platform_core)
 set(TAVRO_FUZZ_SOURCE_editor_files editor_files_fuzz.cpp)
@@ -15,3 +15,6 @@ set(TAVRO_FUZZ_SOURCE_console_font console_font_fuzz.cpp)
 set(TAVRO_FUZZ_LIBS_console_font tavro_text)
 set(TAVRO_FUZZ_SOURCE_export_reading export_reading_fuzz.cpp)
 set(TAVRO_FUZZ_LIBS_export_reading tavro_export_core)
+set(TAVRO_FUZZ_SOURCE_import_scan import_scan_fuzz.cpp)
+set(TAVRO_FUZZ_LIBS_import_scan tavro_scan_readers)
+

@@ -4,7 +4,8 @@
 #   --test   also what the tests need to drive the real window on a virtual X server
 #   --bench  also what `make bench` needs: Google Benchmark, the peers that
 #            bench/compare runs side by side (Pillow for Debian's python3,
-#            netpbm's pcxtoppm, GNU time for peak memory), and what
+#            netpbm's pcxtoppm, GNU time for peak memory, pngquant for the
+#            importer), and what
 #            bench/categoriser lists in DEBIAN_PACKAGES
 #   --test-clang  what --test installs, and clang 14 for `make test-clang`
 #   --fuzz   also what `make fuzz` needs: clang 14, its runtimes for libFuzzer
@@ -18,7 +19,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux googletest libgtest-dev libtiff-dev libpotrace-dev"
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libtiff-dev libjpeg-dev libpotrace-dev console-setup-linux googletest libgtest-dev"
 case "${1:-}" in
 --test)
     packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time"
@@ -27,7 +28,7 @@ case "${1:-}" in
     packages="$packages xvfb xauth xdotool x11-apps clang-14"
     ;;
 --bench)
-    packages="$packages libbenchmark-dev python3-pil netpbm time potrace"
+    packages="$packages libbenchmark-dev python3-pil netpbm time potrace pngquant"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi

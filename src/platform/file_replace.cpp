@@ -11,13 +11,6 @@
 
 namespace {
 
-bool fail(std::string* error, const std::string& what, int code)
-{
-    if (error)
-        *error = what + ": " + std::strerror(code);
-    return false;
-}
-
 // The mode a file created by an ordinary open would get, or the mode of the
 // file being replaced.
 mode_t replacement_mode(const struct stat* old_file)
@@ -45,43 +38,85 @@ bool write_whole(int fd, std::string_view bytes)
 
 }  // namespace
 
-bool replace_file_contents(const std::string& path, std::string_view bytes, std::string* error)
+FileReplacement::~FileReplacement() { abandon(); }
+
+bool FileReplacement::fail(std::string* error, const std::string& what, int code)
 {
-    std::string target = path;
+    error_number_ = code;
+    abandon();
+    if (error)
+        *error = what + ": " + std::strerror(code);
+    return false;
+}
+
+void FileReplacement::abandon()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool FileReplacement::begin(const std::string& path, std::string* error)
+{
+    abandon();
+    path_ = path;
+    target_ = path;
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char resolved[PATH_MAX];
         if (!::realpath(path.c_str(), resolved))
             return fail(error, "cannot follow " + path, errno);
-        target = resolved;
+        target_ = resolved;
     }
     struct stat old_file {};
-    const bool exists = ::stat(target.c_str(), &old_file) == 0;
+    const bool exists = ::stat(target_.c_str(), &old_file) == 0;
     // Renaming over a device or a pipe would put a plain file in its place.
     if (exists && !S_ISREG(old_file.st_mode))
         return fail(error, "cannot replace " + path, S_ISDIR(old_file.st_mode) ? EISDIR : EINVAL);
 
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = target_ + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return fail(error, "cannot create a file beside " + path, errno);
-    const auto abandon = [&](const std::string& what) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return fail(error, what, code);
-    };
+    fd_ = fd;
+    temporary_ = temporary;
+    if (::fchmod(fd_, replacement_mode(exists ? &old_file : nullptr)) != 0)
+        return fail(error, "cannot write " + temporary_, errno);
+    return true;
+}
+
+bool FileReplacement::write(std::string_view bytes, std::string* error)
+{
+    if (fd_ < 0)
+        return fail(error, "cannot write " + path_, EBADF);
+    if (!write_whole(fd_, bytes))
+        return fail(error, "cannot write " + temporary_, errno);
+    return true;
+}
+
+bool FileReplacement::commit(std::string* error)
+{
+    if (fd_ < 0)
+        return fail(error, "cannot write " + path_, EBADF);
     // On disk before the rename, so that a crash of the machine cannot leave
     // the name on a file without its data.
-    if (::fchmod(fd, replacement_mode(exists ? &old_file : nullptr)) != 0 || !write_whole(fd, bytes) ||
-        ::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        errno = code;
-        return abandon("cannot write " + temporary);
-    }
+    if (::fsync(fd_) != 0)
+        return fail(error, "cannot write " + temporary_, errno);
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0)
-        return abandon("cannot write " + temporary);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return abandon("cannot replace " + path);
+        return fail(error, "cannot write " + temporary_, errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return fail(error, "cannot replace " + path_, errno);
+    temporary_.clear();
     return true;
+}
+
+bool replace_file_contents(const std::string& path, std::string_view bytes, std::string* error)
+{
+    FileReplacement replacement;
+    return replacement.begin(path, error) && replacement.write(bytes, error) && replacement.commit(error);
 }

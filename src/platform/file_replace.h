@@ -1,6 +1,7 @@
 #pragma once
 // Writing a file whole or not at all, for every file the programs write
-// under a fixed name (tavro.pro, tavro.pr1, tavronew.etl).
+// under a fixed name (tavro.pro, tavro.pr1, tavronew.etl) and for the
+// importer's PCX, which is written a strip at a time.
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,35 @@
 // False, with `path` as it was and nothing left behind, when any step
 // fails; then `error`, when given, says which step and why.
 bool replace_file_contents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// The same replacement in steps, for contents too large to hold at once:
+// begin() makes the temporary file beside `path`, write() appends to it,
+// commit() puts it on disk and renames it over `path`. Whatever fails, and
+// when the object goes without a commit, the temporary file is removed and
+// `path` stays as it was. After a failure error_number() is the errno that
+// caused it.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool begin(const std::string& path, std::string* error = nullptr);
+    bool write(std::string_view bytes, std::string* error = nullptr);
+    bool commit(std::string* error = nullptr);
+    void abandon();
+
+    // The temporary file while one exists, else empty.
+    const std::string& temporary_path() const { return temporary_; }
+    int error_number() const { return error_number_; }
+
+private:
+    bool fail(std::string* error, const std::string& what, int code);
+
+    std::string path_;
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    int error_number_ = 0;
+};

@@ -8,6 +8,7 @@
 #include "display.h"
 #include "histogram.h"
 #include "image_file.h"
+#include "import_hint.h"
 #include "input.h"
 #include "keyboard.h"
 #include "number_parsing.h"
@@ -114,6 +115,7 @@ void start_up(int argument_count, char** arguments)
         code = check_header_decodable(header);
     if (code != 0) {
         console_printf(CP866("\nЧто-то с заголовком: %d . . .\n"), code);
+        hint_importer_for(image_file.image_path);
         platform_exit(2);
     }
 

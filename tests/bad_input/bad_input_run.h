@@ -32,6 +32,8 @@
 //                              SdlWindowOpen.ADriverThatShowsNothingCountsOnlyWhenAskedFor (tests/sdl)
 //   standard input at its end  ProgramRun.AKeyWaitWhoseStandardInputHasEndedEndsTheRun (tests/spine),
 //                              RealWindow.StandardInputAtItsEndEndsTheRunAtTheMemoryReport (tests/window)
+//   a PNG, TIFF or JPEG image  ScansGivenToTavro (tests/import)
+//   tavro-import               RefusedImports, WrongCommandLines (tests/import)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

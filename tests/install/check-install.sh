@@ -1,23 +1,25 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what lands where:
-# tavro with tavro.exe and tavro-export beside it, the README with its
-# pictures, the manuals, the desktop entry with its icon, and a completion
-# for each program.
+# tavro with tavro.exe, tavro-import and tavro-export beside it, the README
+# with its pictures, the manuals, the desktop entry with its icon, and a
+# completion for each program.
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/tavro bin/tavro.exe bin/tavro-export share/doc/tavro/README.md share/doc/tavro/docs/main-screen.png \
+for file in bin/tavro bin/tavro.exe bin/tavro-export bin/tavro-import share/doc/tavro/README.md share/doc/tavro/docs/main-screen.png \
             share/doc/tavro/docs/colour-editor.png share/man/man1/tavro.1 share/man/man1/tavro.exe.1 \
-            share/man/man1/tavro-export.1 share/doc/tavro/docs/export-legend.png \
+            share/man/man1/tavro-export.1 share/man/man1/tavro-import.1 share/doc/tavro/docs/export-legend.png \
             share/doc/tavro/docs/export-water-layer.png \
             share/doc/tavro/copyright share/applications/tavro.desktop share/icons/hicolor/scalable/apps/tavro.svg \
             share/icons/hicolor/48x48/apps/tavro.png share/bash-completion/completions/tavro \
-            share/bash-completion/completions/tavro.exe share/bash-completion/completions/tavro-export; do
+            share/bash-completion/completions/tavro.exe share/bash-completion/completions/tavro-export \
+            share/bash-completion/completions/tavro-import; do
     [ -f "$prefix/$file" ] || { echo "missing after install: $file" >&2; exit 1; }
 done
-[ -x "$prefix/bin/tavro" ] && [ -x "$prefix/bin/tavro.exe" ]
+[ -x "$prefix/bin/tavro" ] && [ -x "$prefix/bin/tavro.exe" ] && [ -x "$prefix/bin/tavro-import" ]
 "$prefix/bin/tavro" --version | grep -q '^tavro '
 "$prefix/bin/tavro-export" --version | grep -q '^tavro-export '
+"$prefix/bin/tavro-import" --version | grep -q '^tavro-import '
 echo "installed as expected"

@@ -1,0 +1,175 @@
+#include "import_run.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "file_replace.h"
+#include "import_messages.h"
+#include "import_signals.h"
+#include "pcx_stream.h"
+#include "scan_colours.h"
+#include "scan_reader.h"
+#include "strip_reader.h"
+
+namespace {
+
+// RGB bytes decoded at a time: large enough that per-strip costs vanish, small beside
+// the image.
+constexpr size_t STRIP_BYTES = size_t{4} << 20;
+
+const char* const COLOUR_PASS = "цвета ";
+const char* const WRITE_PASS = "запись";
+
+// The output's temporary file, known to the signal handler from its making to its
+// rename or removal.
+class GuardedOutput {
+public:
+    ~GuardedOutput()
+    {
+        const SignalsHeld held;
+        file.abandon();
+        guard_temporary_file("");
+    }
+    bool begin(const std::string& path)
+    {
+        const SignalsHeld held;
+        if (!file.begin(path))
+            return false;
+        guard_temporary_file(file.temporary_path());
+        return true;
+    }
+    FileReplacement file;
+};
+
+class Import {
+public:
+    Import(const ImportOptions& options, ProgressBar& progress, std::FILE* errors)
+        : options_(options), progress_(progress), errors_(errors)
+    {
+    }
+    ImportStatus run();
+
+private:
+    ImportStatus input_failed(const std::string& problem) { return say(options_.input, problem, IMPORT_BAD_INPUT); }
+    ImportStatus output_failed(const std::string& problem)
+    {
+        return say(options_.output, problem, IMPORT_BAD_OUTPUT);
+    }
+    ImportStatus say(const std::string& file, const std::string& problem, ImportStatus status)
+    {
+        progress_.interrupt();
+        std::fprintf(errors_, "tavro-import: %s: %s\n", file.c_str(), problem.c_str());
+        return status;
+    }
+    ImportStatus check_output_name();
+    ImportStatus read_strips(ScanReader& scan, const char* pass, const auto& take);
+
+    const ImportOptions& options_;
+    ProgressBar& progress_;
+    std::FILE* errors_;
+};
+
+ImportStatus Import::check_output_name()
+{
+    struct stat output {};
+    if (::stat(options_.output.c_str(), &output) != 0)
+        return IMPORT_DONE; // a new name; its folder is tried when the file is made
+    struct stat input {};
+    if (::stat(options_.input.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+        return output_failed("это тот же файл, что и входной");
+    if (S_ISDIR(output.st_mode))
+        return output_failed(output_problem(EISDIR));
+    if (!S_ISREG(output.st_mode))
+        return output_failed(output_problem(EINVAL));
+    return IMPORT_DONE;
+}
+
+// Every row of the scan from the top, a strip at a time, handed to `take(rgb, rows)`,
+// which answers false when it could not write.
+ImportStatus Import::read_strips(ScanReader& scan, const char* pass, const auto& take)
+{
+    const ScanInfo& info = scan.info();
+    const size_t row_bytes = static_cast<size_t>(info.width) * 3;
+    const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
+    StripReader strips(scan, strip_rows);
+    progress_.start(pass, info.height, info.width);
+    int rows_done = 0;
+    while (rows_done < info.height) {
+        int rows = 0;
+        const std::span<const uint8_t> rgb = strips.next(rows);
+        if (rows < 0 && strips.out_of_memory())
+            throw std::bad_alloc();
+        if (rows < 0)
+            return input_failed(input_problem(scan.error()));
+        if (rows == 0)
+            return input_failed(input_problem({ScanFailure::damaged, info.format, 0, ""}));
+        if (!take(rgb, rows))
+            return IMPORT_BAD_OUTPUT;
+        rows_done += rows;
+        progress_.advance(rows);
+    }
+    progress_.finish();
+    return IMPORT_DONE;
+}
+
+ImportStatus Import::run()
+{
+    ScanError error;
+    const std::unique_ptr<ScanReader> scan = open_scan(options_.input, error);
+    if (!scan)
+        return input_failed(input_problem(error));
+    if (const ImportStatus status = check_output_name(); status != IMPORT_DONE)
+        return status;
+    GuardedOutput output;
+    if (!output.begin(options_.output))
+        return output_failed(output_problem(output.file.error_number()));
+
+    const ScanInfo& info = scan->info();
+    ColourCensus census;
+    ImportStatus status = read_strips(*scan, COLOUR_PASS, [&](std::span<const uint8_t> rgb, int) {
+        census.add_rows(rgb, info.width);
+        return true;
+    });
+    if (status != IMPORT_DONE)
+        return status;
+    const ImportPalette palette = choose_palette(census, options_.colours);
+    if (!scan->rewind())
+        return input_failed(input_problem(scan->error()));
+
+    RowMapper mapper(palette, info.width, options_.dither);
+    PcxStream pcx(output.file, info.width, info.height, info.dpi_x, info.dpi_y);
+    std::vector<uint8_t> indices;
+    pcx.write_header(palette);
+    status = read_strips(*scan, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
+        indices.resize(static_cast<size_t>(rows) * static_cast<size_t>(info.width));
+        mapper.map_rows(rgb, indices);
+        if (pcx.write_rows(indices))
+            return true;
+        output_failed(output_problem(output.file.error_number()));
+        return false;
+    });
+    if (status != IMPORT_DONE)
+        return status;
+    const SignalsHeld held;
+    if (!pcx.finish(palette))
+        return output_failed(output_problem(output.file.error_number()));
+    guard_temporary_file("");
+    return IMPORT_DONE;
+}
+
+}  // namespace
+
+ImportStatus run_import(const ImportOptions& options, ProgressBar& progress, std::FILE* errors)
+{
+    try {
+        return Import(options, progress, errors).run();
+    } catch (const std::bad_alloc&) {
+        progress.interrupt();
+        std::fprintf(errors, "tavro-import: %s: %s\n", options.input.c_str(), "не хватает памяти");
+        return IMPORT_BAD_INPUT;
+    }
+}

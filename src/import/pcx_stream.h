@@ -1,0 +1,43 @@
+// The importer's output: a 256-colour PCX written as the rows come, into a temporary file
+// beside the target that takes the target's name only once the palette block is on disk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "file_replace.h"
+#include "pcx_writer.h"
+#include "scan_colours.h"
+
+// Without a resolution in the source, the header says this.
+constexpr int PCX_DEFAULT_DPI = 300;
+
+// The header options for an importer file: version 5, scan lines of even length but at
+// width 32767, whose even 32768 would not fit a signed 16-bit field.
+PcxWriteOptions import_pcx_options(int width, int dpi_x, int dpi_y);
+
+class PcxStream {
+public:
+    // `output` has been begun; the stream writes into it.
+    PcxStream(FileReplacement& output, int width, int height, int dpi_x, int dpi_y);
+
+    // The header; then whole rows from the top, `indices` rows * width bytes; then the
+    // palette, which also commits the file. False when a write fails (see the
+    // replacement's error_number()).
+    bool write_header(const ImportPalette& palette);
+    bool write_rows(std::span<const uint8_t> indices);
+    bool finish(const ImportPalette& palette);
+
+private:
+    bool flush();
+
+    FileReplacement& output_;
+    int width_;
+    int height_;
+    PcxWriteOptions options_;
+    PcxRleState state_;
+    std::vector<uint8_t> buffer_;
+    int rows_written_ = 0;
+};

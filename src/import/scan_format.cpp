@@ -1,0 +1,53 @@
+#include "scan_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> magic)
+{
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+}  // namespace
+
+ScanFormat scan_format_of(std::span<const uint8_t> first_bytes)
+{
+    if (starts_with(first_bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return ScanFormat::png;
+    // Classic TIFF (42) and BigTIFF (43), in both byte orders.
+    if (starts_with(first_bytes, {'I', 'I', 42, 0}) || starts_with(first_bytes, {'M', 'M', 0, 42}) ||
+        starts_with(first_bytes, {'I', 'I', 43, 0}) || starts_with(first_bytes, {'M', 'M', 0, 43}))
+        return ScanFormat::tiff;
+    if (starts_with(first_bytes, {0xFF, 0xD8, 0xFF}))
+        return ScanFormat::jpeg;
+    return ScanFormat::unknown;
+}
+
+ScanFormat scan_format_of_file(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return ScanFormat::unknown;
+    std::array<uint8_t, SCAN_MAGIC_SIZE> bytes{};
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return scan_format_of(std::span<const uint8_t>(bytes.data(), got));
+}
+
+const char* scan_format_name(ScanFormat format)
+{
+    switch (format) {
+    case ScanFormat::png:
+        return "PNG";
+    case ScanFormat::tiff:
+        return "TIFF";
+    case ScanFormat::jpeg:
+        return "JPEG";
+    case ScanFormat::unknown:
+        break;
+    }
+    return "";
+}

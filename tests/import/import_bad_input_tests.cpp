@@ -1,0 +1,316 @@
+// Every input and output the importer refuses: one line on standard error naming the
+// file and what is wrong, status 2 for the input and 3 for the output, and nothing left
+// behind, neither the output nor a temporary file.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <functional>
+
+#include "import_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small good scan of each format, as the cases cut and break it.
+std::vector<uint8_t> good_file(const fs::path& folder, const std::string& name)
+{
+    const ScanPicture picture = known_picture(grid_colours(48), 64, 48);
+    const std::string path = (folder / ("good-" + name)).string();
+    if (name.ends_with(".png"))
+        write_png_scan(path, picture, {});
+    else if (name.ends_with(".tif"))
+        write_tiff_scan(path, picture, {});
+    else
+        write_jpeg_scan(path, picture, {});
+    std::vector<uint8_t> bytes = read_bytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t keep)
+{
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+void put_big_endian(std::vector<uint8_t>& b, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// A PNG whose header says `width` x `height`, its checksum made right again.
+std::vector<uint8_t> png_sized(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    put_big_endian(png, 16, width);
+    put_big_endian(png, 20, height);
+    put_big_endian(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+// A JPEG whose frame header says `height` rows.
+std::vector<uint8_t> jpeg_with_height(std::vector<uint8_t> jpeg, uint16_t height)
+{
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            break;
+        }
+    return jpeg;
+}
+
+// A grey TIFF by hand, `width` x `height`, with `bits` per sample and 8 data bytes.
+std::vector<uint8_t> hand_tiff(uint32_t width, uint32_t height, uint16_t bits = 8, uint16_t format = 1)
+{
+    std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const std::vector<Entry> entries = {
+        {256, 4, width}, {257, 4, height}, {258, 3, bits}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 0},     {277, 3, 1},      {278, 4, height}, {279, 4, 8}, {339, 3, format},
+    };
+    const size_t data_at = 8 + 2 + entries.size() * 12 + 4;
+    const auto put16 = [&](uint32_t v) {
+        t.push_back(static_cast<uint8_t>(v));
+        t.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put16(static_cast<uint32_t>(entries.size()));
+    for (const Entry& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put16(1);
+        put16(0);
+        const uint32_t value = e.tag == 273 ? static_cast<uint32_t>(data_at) : e.value;
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    }
+    put16(0);
+    put16(0);
+    t.resize(t.size() + 8, 0x80);
+    return t;
+}
+
+struct BadCase {
+    std::string name;
+    std::function<void(const fs::path&)> make; // the files of the case
+    std::string arguments;
+    int status;
+    std::string message; // the whole of standard error
+    std::string prefix = "";
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+
+std::function<void(const fs::path&)> file(const std::string& name, std::function<std::vector<uint8_t>(const fs::path&)> bytes)
+{
+    return [name, bytes](const fs::path& folder) { write_bytes((folder / name).string(), bytes(folder)); };
+}
+
+std::function<void(const fs::path&)> good(const std::string& name)
+{
+    return file(name, [name](const fs::path& folder) { return good_file(folder, name); });
+}
+
+std::vector<BadCase> bad_cases()
+{
+    const auto big = [](int width, int height) {
+        return [width, height](const fs::path& folder) {
+            write_png_scan((folder / "scan.png").string(), known_picture(grid_colours(4), width, height), {});
+        };
+    };
+    return {
+        // The input.
+        {"InputMissing", [](const fs::path&) {}, "scan.png out.pcx", 2, "tavro-import: scan.png: нет такого файла\n"},
+        {"InputAFolder", [](const fs::path& f) { fs::create_directory(f / "scan.png"); }, "scan.png out.pcx", 2,
+         "tavro-import: scan.png: это папка, а не изображение\n"},
+        {"InputAPipe", [](const fs::path& f) { mkfifo((f / "scan.png").c_str(), 0600); }, "scan.png out.pcx", 2,
+         "tavro-import: scan.png: не обычный файл (устройство или канал)\n"},
+        {"InputADevice", [](const fs::path&) {}, "/dev/zero out.pcx", 2,
+         "tavro-import: /dev/zero: не обычный файл (устройство или канал)\n"},
+        {"InputEmpty", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>{}; }), "scan.png out.pcx", 2,
+         "tavro-import: scan.png: пустой файл\n"},
+        {"InputNotAnImage", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}; }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: не изображение PNG, TIFF или JPEG\n"},
+        {"InputAPcx", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>(200, 0x0A); }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: не изображение PNG, TIFF или JPEG\n"},
+        {"PngSignatureOnly", file("scan.png", [](const fs::path& f) { return cut(good_file(f, "x.png"), 8); }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: PNG обрезан или повреждён (файл обрывается)\n"},
+        {"PngCutInItsData", file("scan.png", [](const fs::path& f) {
+             const auto bytes = good_file(f, "x.png");
+             return cut(bytes, bytes.size() / 2);
+         }), "scan.png out.pcx", 2, "tavro-import: scan.png: PNG обрезан или повреждён (файл обрывается)\n"},
+        {"PngDataCorrupt", file("scan.png", [](const fs::path& f) {
+             auto bytes = good_file(f, "x.png");
+             bytes[bytes.size() / 2] ^= 0x55;
+             return bytes;
+         }), "scan.png out.pcx", 2, "tavro-import: scan.png: PNG обрезан или повреждён (bad adaptive filter value)\n"},
+        {"PngZeroWidth", file("scan.png", [](const fs::path& f) { return png_sized(good_file(f, "x.png"), 0, 48); }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: пустое изображение, размер 0 x 48\n"},
+        {"PngTooWide", big(32768, 1), "scan.png out.pcx", 2,
+         "tavro-import: scan.png: размер 32768 x 1 больше предела 32767 x 32767\n"},
+        {"PngTooTall", big(1, 32768), "scan.png out.pcx", 2,
+         "tavro-import: scan.png: размер 1 x 32768 больше предела 32767 x 32767\n"},
+        {"PngSaysItIsHuge", file("scan.png", [](const fs::path& f) { return png_sized(good_file(f, "x.png"), 100000, 100000); }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: размер 100000 x 100000 больше предела 32767 x 32767\n"},
+        {"TiffHeaderOnly", file("scan.tif", [](const fs::path& f) { return cut(good_file(f, "x.tif"), 8); }),
+         "scan.tif out.pcx", 2, "tavro-import: scan.tif: TIFF обрезан или повреждён (TIFFReadDirectory: Failed to read directory at offset 9224)\n"},
+        {"TiffCutInItsData", file("scan.tif", [](const fs::path&) { return cut(hand_tiff(4, 2), 140); }),
+         "scan.tif out.pcx", 2, "tavro-import: scan.tif: TIFF обрезан или повреждён (TIFFFillStrip: Read error at scanline 4294967295; got 6 bytes, expected 8)\n"},
+        // The fax decoder reports the damage and would go on with rows made up.
+        {"TiffCcittDataCorrupt", file("scan.tif", [](const fs::path& f) {
+             TiffVariant fax;
+             fax.bits = 1;
+             fax.photometric = PHOTOMETRIC_MINISWHITE;
+             fax.compression = COMPRESSION_CCITTFAX4;
+             const std::string p = (f / "fax.tif").string();
+             write_tiff_scan(p, known_picture(grey_levels(1), 64, 48), fax);
+             std::vector<uint8_t> bytes = read_bytes(p);
+             fs::remove(p);
+             for (size_t i = 12; i < 20; ++i)
+                 bytes[i] = 0xFF;
+             return bytes;
+         }), "scan.tif out.pcx", 2,
+         "tavro-import: scan.tif: TIFF обрезан или повреждён (Fax4Decode: Bad code word at line 46 of strip 0 (x 50))\n"},
+        {"TiffZeroWidth", file("scan.tif", [](const fs::path&) { return hand_tiff(0, 2); }), "scan.tif out.pcx", 2,
+         "tavro-import: scan.tif: TIFF обрезан или повреждён (TIFFReadDirectory: Cannot handle zero scanline size)\n"},
+        {"TiffTooWide", file("scan.tif", [](const fs::path&) { return hand_tiff(32768, 1); }), "scan.tif out.pcx", 2,
+         "tavro-import: scan.tif: размер 32768 x 1 больше предела 32767 x 32767\n"},
+        {"TiffFloatSamples", file("scan.tif", [](const fs::path&) { return hand_tiff(2, 1, 32, 3); }),
+         "scan.tif out.pcx", 2, "tavro-import: scan.tif: такой TIFF не читается (Sorry, can not handle images with 32-bit samples)\n"},
+        {"JpegCutInItsData", file("scan.jpg", [](const fs::path& f) {
+             const auto bytes = good_file(f, "x.jpg");
+             return cut(bytes, bytes.size() / 2);
+         }), "scan.jpg out.pcx", 2, "tavro-import: scan.jpg: JPEG обрезан или повреждён (Premature end of JPEG file)\n"},
+        {"JpegMarkersOnly", file("scan.jpg", [](const fs::path&) { return std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}; }),
+         "scan.jpg out.pcx", 2, "tavro-import: scan.jpg: JPEG обрезан или повреждён (JPEG datastream contains no image)\n"},
+        {"JpegZeroHeight", file("scan.jpg", [](const fs::path& f) { return jpeg_with_height(good_file(f, "x.jpg"), 0); }),
+         "scan.jpg out.pcx", 2, "tavro-import: scan.jpg: пустое изображение, размер 64 x 0\n"},
+        {"JpegTooTall", file("scan.jpg", [](const fs::path& f) { return jpeg_with_height(good_file(f, "x.jpg"), 40000); }),
+         "scan.jpg out.pcx", 2, "tavro-import: scan.jpg: размер 64 x 40000 больше предела 32767 x 32767\n"},
+
+        // The output.
+        {"OutputAFolder", [](const fs::path& f) {
+             good("scan.png")(f);
+             fs::create_directory(f / "out.pcx");
+         }, "scan.png out.pcx", 3, "tavro-import: out.pcx: это папка\n"},
+        {"OutputADevice", good("scan.png"), "scan.png /dev/null", 3,
+         "tavro-import: /dev/null: не обычный файл (устройство или канал)\n"},
+        {"OutputAPipe", [](const fs::path& f) {
+             good("scan.png")(f);
+             mkfifo((f / "out.pcx").c_str(), 0600);
+         }, "scan.png out.pcx", 3, "tavro-import: out.pcx: не обычный файл (устройство или канал)\n"},
+        {"OutputInAMissingFolder", good("scan.png"), "scan.png missing/out.pcx", 3,
+         "tavro-import: missing/out.pcx: нет такой папки\n"},
+        {"OutputUnderAFile", good("scan.png"), "scan.png scan.png/out.pcx", 3,
+         "tavro-import: scan.png/out.pcx: в пути не папка\n"},
+        {"OutputTheInput", good("scan.png"), "scan.png scan.png", 3,
+         "tavro-import: scan.png: это тот же файл, что и входной\n"},
+        {"OutputTheInputThroughALink", [](const fs::path& f) {
+             good("scan.png")(f);
+             fs::create_symlink("scan.png", f / "out.pcx");
+         }, "scan.png out.pcx", 3, "tavro-import: out.pcx: это тот же файл, что и входной\n"},
+        {"OutputTheInputUnderAnotherName", [](const fs::path& f) {
+             good("scan.png")(f);
+             fs::create_hard_link(f / "scan.png", f / "out.pcx");
+         }, "scan.png out.pcx", 3, "tavro-import: out.pcx: это тот же файл, что и входной\n"},
+        // A folder the importer may not write in; as root, the importer runs as nobody.
+        {"OutputFolderNotWritable", [](const fs::path& f) {
+             good("scan.png")(f);
+             fs::create_directory(f / "locked");
+             fs::permissions(f / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         }, "scan.png locked/out.pcx", 3, "tavro-import: locked/out.pcx: нет прав на запись\n",
+         geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""},
+        // The disk fills up (here the file-size limit) part way through the rows.
+        {"OutputDiskFull", good("scan.png"), "scan.png out.pcx", 3,
+         "tavro-import: out.pcx: файл больше дозволенного размера\n", "ulimit -f 2;"},
+    };
+}
+
+class RefusedImports : public ImportRun, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(RefusedImports, SayOneLineEndWithTheirStatusAndLeaveNothing)
+{
+    const BadCase& c = GetParam();
+    c.make(folder);
+    const std::set<std::string> before = names();
+    const RunResult r = import(c.arguments, c.prefix);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(names(), before); // no output, no temporary file
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedImports, testing::ValuesIn(bad_cases()),
+                         [](const testing::TestParamInfo<BadCase>& param) { return param.param.name; });
+
+TEST_F(ImportRun, ARefusedImportLeavesTheOldOutputAsItWas)
+{
+    write_bytes(path("scan.png"), cut(good_file(folder, "x.png"), 300));
+    write("out.pcx", "the old picture");
+    EXPECT_EQ(import("scan.png out.pcx").status, 2);
+    EXPECT_EQ(read("out.pcx"), "the old picture");
+    EXPECT_EQ(names(), (std::set<std::string>{"scan.png", "out.pcx"}));
+}
+
+// The command line: one line, status 1, nothing read or written.
+struct CommandLineCase {
+    std::string name;
+    std::string arguments;
+    std::string message;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class WrongCommandLines : public ImportRun, public testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(WrongCommandLines, SayOneLineAndEndWithStatusOne)
+{
+    const CommandLineCase& c = GetParam();
+    write_bytes(path("scan.png"), good_file(folder, "x.png"));
+    const RunResult r = import(c.arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavro-import: " + c.message + "\n");
+    EXPECT_EQ(names(), std::set<std::string>{"scan.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLines, testing::ValuesIn(std::vector<CommandLineCase>{
+    {"NoOperands", "", "не заданы входной файл и выходной PCX (см. tavro-import --help)"},
+    {"NoOutput", "scan.png", "не задан выходной PCX (см. tavro-import --help)"},
+    {"ThreeOperands", "scan.png out.pcx more.pcx", "лишний аргумент more.pcx (см. tavro-import --help)"},
+    {"UnknownOption", "--colors 16 scan.png out.pcx", "неизвестный ключ --colors (см. tavro-import --help)"},
+    {"ShortOption", "-q scan.png out.pcx", "неизвестный ключ -q (см. tavro-import --help)"},
+    {"ColoursMissing", "scan.png out.pcx --colours", "после --colours нужно число цветов от 2 до 256"},
+    {"ColoursOne", "--colours 1 scan.png out.pcx", "--colours 1: нужно целое число от 2 до 256"},
+    {"Colours257", "--colours 257 scan.png out.pcx", "--colours 257: нужно целое число от 2 до 256"},
+    {"ColoursNotANumber", "--colours many scan.png out.pcx", "--colours many: нужно целое число от 2 до 256"},
+    {"ColoursWithASign", "--colours=+16 scan.png out.pcx", "--colours +16: нужно целое число от 2 до 256"},
+    {"ColoursEmpty", "--colours= scan.png out.pcx", "--colours : нужно целое число от 2 до 256"},
+}), [](const testing::TestParamInfo<CommandLineCase>& param) { return param.param.name; });
+
+TEST_F(ImportRun, HelpAndVersionPrintTheirTextsAndEndWithStatusZero)
+{
+    const RunResult help = import("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Использование: tavro-import [--colours N] [--dither] [--quiet] ВХОД ВЫХОД.pcx\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
+    const RunResult version = import("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tavro-import " TAVRO_VERSION "\n"
+                           "Copyright (C) 2026 Tavro\n"
+                           "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
+                           "Это свободная программа: её можно изменять и распространять.\n"
+                           "Нет никаких гарантий в пределах, допускаемых законом.\n");
+    // Operands after "--" are names, even when they look like options.
+    write_bytes(path("--help"), good_file(folder, "x.png"));
+    EXPECT_EQ(import("-- --help out.pcx").status, 0);
+    EXPECT_TRUE(pcx("out.pcx").ok);
+}
+
+}  // namespace

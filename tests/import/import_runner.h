@@ -1,0 +1,112 @@
+#pragma once
+// The importer run as a user runs it, in a scratch folder of its own, and what it
+// leaves: its status, its standard error, the PCX read back by a plain decoder.
+// tavro itself is at hand too (ProgramRun::run) to open what the importer wrote.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plain_pcx_decode.h"
+#include "png_frame.h"
+#include "program_runner.h"
+#include "scan_fixtures.h"
+
+// The key at the memory report; Esc and a key at the closing message.
+inline const std::string TAVRO_START = "key Enter\nmouse 0 0 0\n";
+inline const std::string TAVRO_END = "key Esc\nkey Enter\n";
+
+class ImportRun : public ProgramRun {
+protected:
+    // The scratch folder, named so that the '/' of a table case's name makes no
+    // folder of its own.
+    void SetUp() override
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        std::replace(name.begin(), name.end(), '/', '.');
+        folder = std::filesystem::temp_directory_path() / ("tavro-import-" + std::to_string(getpid()) + "-" + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    // tavro-import with `arguments`, in the folder, standard error to a file (not a
+    // terminal); `prefix` goes before the command (e.g. "ulimit -f 10;").
+    RunResult import(const std::string& arguments, const std::string& prefix = "") const
+    {
+        const std::string command = "cd '" + folder.string() + "' && " + prefix + " '" TAVRO_IMPORT "' " + arguments +
+                                    " </dev/null >import-out.txt 2>import-err.txt";
+        const int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = read("import-out.txt");
+        result.err = read("import-err.txt");
+        std::filesystem::remove(folder / "import-out.txt");
+        std::filesystem::remove(folder / "import-err.txt");
+        return result;
+    }
+
+    PlainPcx pcx(const std::string& name) const { return plain_decode(read_bytes(path(name))); }
+
+    // The names in the folder, the runs' own files aside.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "out.txt" && name != "err.txt" && name != "input.txt")
+                found.insert(name);
+        }
+        return found;
+    }
+};
+
+// What the importer promises of every palette: each byte a multiple of 4, the used
+// entries distinct colours, every entry past the last used one 0.
+inline testing::AssertionResult palette_on_the_grid(const PlainPcx& file)
+{
+    std::vector<bool> used(256, false);
+    for (const uint8_t index : file.pixels)
+        used[index] = true;
+    for (size_t i = 0; i < 768; ++i)
+        if (file.palette[i] % 4 != 0)
+            return testing::AssertionFailure() << "palette byte " << i << " is " << int{file.palette[i]};
+    std::set<std::array<uint8_t, 3>> colours;
+    int last_used = -1;
+    for (int i = 0; i < 256; ++i) {
+        if (!used[static_cast<size_t>(i)])
+            continue;
+        last_used = i;
+        const std::array<uint8_t, 3> colour = {file.palette[3 * i], file.palette[3 * i + 1], file.palette[3 * i + 2]};
+        if (!colours.insert(colour).second)
+            return testing::AssertionFailure() << "entry " << i << " repeats a colour used before";
+    }
+    for (size_t i = static_cast<size_t>(last_used + 1) * 3; i < 768; ++i)
+        if (file.palette[i] != 0)
+            return testing::AssertionFailure() << "unused palette byte " << i << " is " << int{file.palette[i]};
+    return testing::AssertionSuccess();
+}
+
+// The file's pixels as R, G, B through its palette.
+inline std::vector<uint8_t> shown_rgb(const PlainPcx& file)
+{
+    std::vector<uint8_t> rgb;
+    rgb.reserve(file.pixels.size() * 3);
+    for (const uint8_t index : file.pixels)
+        for (size_t c = 0; c < 3; ++c)
+            rgb.push_back(file.palette[index * 3u + c]);
+    return rgb;
+}
+
+// A colour's place on the 6-bit grid that an exact import shows: itself when on the
+// grid, 252 for 255.
+inline bool on_the_grid(uint8_t value) { return value % 4 == 0 || value == 255; }
+inline uint8_t grid_value(uint8_t value) { return value == 255 ? 252 : value; }
