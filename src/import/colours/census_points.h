@@ -1,0 +1,24 @@
+// The census as the colour choice sees it: one weighted point in Oklab per cell that
+// holds pixels (the Oklab colour of the cell's mean), and the grid colours in Oklab.
+#pragma once
+
+#include "census_state.h"
+#include "oklab.h"
+
+#include <vector>
+
+struct CensusPoint {
+    OklabColour lab;
+    double weight = 0; // pixels in the cell
+    int cell = 0;      // the cell's grid colour
+};
+
+// In cell order.
+std::vector<CensusPoint> census_points(const ColourCensus::State& census);
+
+// Oklab of every grid colour, indexed by cell.
+std::vector<OklabColour> grid_colours_in_oklab();
+
+// The grid colour nearest in Oklab to `colour` (among the grid points around it; equal
+// distances to the lowest cell).
+int nearest_grid_cell(const OklabColour& colour, const std::vector<OklabColour>& grid);
