@@ -21,6 +21,8 @@ case "${1:-}" in
     ;;
 --bench)
     packages="$packages libbenchmark-dev python3-pil netpbm time"
+    # the importer's quality peers (bench/import)
+    packages="$packages pngquant imagemagick-6.q16"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi

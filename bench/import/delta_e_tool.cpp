@@ -1,7 +1,8 @@
 // Per-pixel CIEDE2000 between a source scan and a quantised image of the same size:
 //   import_delta_e SOURCE.png RESULT.png   prints "mean p95 colours"
-//   import_delta_e --floor SOURCE.png      the same for every pixel rounded to its nearest
-//                                          colour of the 6-bit grid (4 x level per byte)
+//   import_delta_e --floor SOURCE.png      the same for every pixel given its nearest colour
+//                                          (by CIEDE2000) of the 6-bit grid, 4 x level per
+//                                          byte: the least any palette on the grid can do
 #include "ciede2000.h"
 #include "png_rgb.h"
 
@@ -14,7 +15,27 @@
 
 namespace {
 
-uint8_t on_grid(uint8_t v) { return static_cast<uint8_t>(std::min(63, (v + 2) >> 2) << 2); }
+// The grid colours within two levels of the pixel's own rounding hold its nearest.
+void nearest_on_grid(uint8_t* p)
+{
+    const CieLab lab = srgb_to_cielab(p[0], p[1], p[2]);
+    int level[3];
+    for (int c = 0; c < 3; ++c)
+        level[c] = std::min(63, (p[c] + 2) >> 2);
+    double best = 1e9;
+    uint8_t found[3] = {0, 0, 0};
+    for (int r = std::max(0, level[0] - 2); r <= std::min(63, level[0] + 2); ++r)
+        for (int g = std::max(0, level[1] - 2); g <= std::min(63, level[1] + 2); ++g)
+            for (int b = std::max(0, level[2] - 2); b <= std::min(63, level[2] + 2); ++b) {
+                const auto rr = static_cast<uint8_t>(r * 4), gg = static_cast<uint8_t>(g * 4), bb = static_cast<uint8_t>(b * 4);
+                const double d = ciede2000(lab, srgb_to_cielab(rr, gg, bb));
+                if (d < best) {
+                    best = d;
+                    found[0] = rr, found[1] = gg, found[2] = bb;
+                }
+            }
+    std::copy(found, found + 3, p);
+}
 
 } // namespace
 
@@ -29,8 +50,19 @@ int main(int argc, char** argv)
         const RgbImage source = read_png_rgb(argv[floor ? 2 : 1]);
         RgbImage result = source;
         if (floor) {
-            for (uint8_t& v : result.rgb)
-                v = on_grid(v);
+            std::unordered_map<uint32_t, uint32_t> done;
+            for (size_t i = 0; i < result.rgb.size(); i += 3) {
+                uint8_t* p = &result.rgb[i];
+                const uint32_t key = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+                const auto it = done.find(key);
+                if (it != done.end()) {
+                    p[0] = static_cast<uint8_t>(it->second >> 16), p[1] = static_cast<uint8_t>(it->second >> 8),
+                    p[2] = static_cast<uint8_t>(it->second);
+                    continue;
+                }
+                nearest_on_grid(p);
+                done.emplace(key, uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+            }
         } else {
             result = read_png_rgb(argv[2]);
             if (result.width != source.width || result.height != source.height) {

@@ -305,7 +305,8 @@ void draw_grey(Canvas& c, uint64_t seed)
     ProjectRandom random(seed);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
-            const double v = 236 + 6 * fractal(seed, 400, x, y, 4);
+            // Slow cloudiness and the fine fibres of the paper.
+            const double v = 236 + 6 * fractal(seed, 400, x, y, 4) + 3 * fractal(seed + 9, 3, x, y, 2);
             c.at(x, y) = {v, v - 1, v - 4}; // slightly yellowed paper
         }
     // A grey picture in the top right: a smooth gradient with a few discs.
@@ -354,6 +355,42 @@ void draw_poster(Canvas& c, uint64_t seed)
     const Font font(seed + 5);
     font.text(c, random, c.width * 0.1, c.height * 0.75, c.height * 0.08, 8, colours[4]);
     font.text(c, random, c.width * 0.1, c.height * 0.88, c.height * 0.03, 20, colours[2]);
+}
+
+// Offset printing: each of the three process inks laid as a screen of dots at its own
+// angle, about 107 lines an inch at 300 dpi, the dot size following the ink's share of
+// the colour. Each pixel is the paper times the inks covering it, found on 3 x 3 points,
+// so the scanner (next) sees the screen half resolved, as it does a printed map.
+void print_halftone(Canvas& c)
+{
+    constexpr double PERIOD = 2.8;
+    const double angles[3] = {15, 75, 0}; // cyan, magenta, yellow, in degrees
+    double cosines[3], sines[3];
+    for (int i = 0; i < 3; ++i) {
+        cosines[i] = std::cos(angles[i] * 3.14159265358979 / 180) / PERIOD;
+        sines[i] = std::sin(angles[i] * 3.14159265358979 / 180) / PERIOD;
+    }
+    const Rgb paper{250, 248, 242};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            Rgb& p = c.at(x, y);
+            const double share[3] = {std::clamp(1 - p.r / paper.r, 0.0, 1.0), std::clamp(1 - p.g / paper.g, 0.0, 1.0),
+                                     std::clamp(1 - p.b / paper.b, 0.0, 1.0)};
+            double covered[3] = {0, 0, 0};
+            for (int sy = 0; sy < 3; ++sy)
+                for (int sx = 0; sx < 3; ++sx) {
+                    const double px = x + (sx + 0.5) / 3, py = y + (sy + 0.5) / 3;
+                    for (int i = 0; i < 3; ++i) {
+                        const double u = px * cosines[i] + py * sines[i], v = -px * sines[i] + py * cosines[i];
+                        // The spot function: 0 at the dot centres, 1 between them; a dot
+                        // covers where it is below the ink's share.
+                        const double spot = 0.5 - (std::cos(2 * 3.14159265358979 * u) + std::cos(2 * 3.14159265358979 * v)) / 4;
+                        if (spot < share[i])
+                            covered[i] += 1.0 / 9;
+                    }
+                }
+            p = {paper.r * (1 - covered[0]), paper.g * (1 - covered[1]), paper.b * (1 - covered[2])};
+        }
 }
 
 // The scanner: a slight blur of the optics, then sensor noise mostly in lightness.
@@ -413,16 +450,19 @@ int main(int argc, char** argv)
     double noise = 2.0;
     if (kind == "map") {
         draw_map(canvas, seed);
+        print_halftone(canvas);
     } else if (kind == "topo") {
         draw_topo(canvas, seed);
+        print_halftone(canvas);
     } else if (kind == "photo") {
         draw_photo(canvas, seed);
         noise = 2.5;
     } else if (kind == "grey") {
         draw_grey(canvas, seed);
-        noise = 1.5;
+        noise = 2.0;
     } else if (kind == "poster") {
         draw_poster(canvas, seed);
+        print_halftone(canvas);
         noise = 1.2;
     } else {
         std::fprintf(stderr, "import_scan_maker: unknown kind %s\n", kind.c_str());
