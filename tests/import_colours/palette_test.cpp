@@ -1,3 +1,4 @@
+#include "parallel_chunks.h"
 #include "scan_helpers.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,22 @@ TEST(Palette, OfAnEmptyCensusIsBlackAlone)
     const ImportPalette palette = choose_palette(census, 256);
     EXPECT_EQ(palette.count, 1);
     EXPECT_EQ(palette.rgb, (std::array<uint8_t, 768>{}));
+}
+
+TEST(Palette, AndMappingAreTheSameWhateverTheNumberOfThreads)
+{
+    // Enough colours and pixels that the work is split into many chunks.
+    const TestScan scan = random_scan(200, 120, 31);
+    std::vector<ImportPalette> palettes;
+    std::vector<std::vector<uint8_t>> mappings;
+    for (const unsigned threads : {1U, 3U, 16U}) {
+        colour_worker_limit = threads;
+        palettes.push_back(palette_of(scan, 256, 60));
+        mappings.push_back(map_scan(scan, palettes.back(), false, 60));
+    }
+    colour_worker_limit = 0;
+    for (size_t i = 1; i < palettes.size(); ++i) {
+        EXPECT_EQ(palettes[i].rgb, palettes[0].rgb) << i;
+        EXPECT_EQ(mappings[i], mappings[0]) << i;
+    }
 }

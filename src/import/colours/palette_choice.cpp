@@ -44,7 +44,7 @@ std::vector<OklabColour> lab_of_cells(const std::vector<int>& cells, const std::
     return lab;
 }
 
-// Drops repeated cells (a later repeat goes) and fills the palette up to `count` again
+// Drops repeated cells (a later repeat goes) and free ones (-1), and fills the palette up to `count` again
 // with the grid colours of the points that the rest serve worst.
 void refill(std::vector<int>& cells, int count, const std::vector<CensusPoint>& points,
             const std::vector<OklabColour>& grid)
@@ -52,7 +52,7 @@ void refill(std::vector<int>& cells, int count, const std::vector<CensusPoint>& 
     std::vector<int> kept;
     std::vector<char> used(GRID_CELLS, 0);
     for (int c : cells)
-        if (!used[static_cast<size_t>(c)]) {
+        if (c >= 0 && !used[static_cast<size_t>(c)]) {
             used[static_cast<size_t>(c)] = 1;
             kept.push_back(c);
         }
@@ -132,9 +132,8 @@ ImportPalette choose_palette(const ColourCensus& census, int max_colours)
         refill(cells, count, points, grid);
         pass = lloyd_pass(points, lab_of_cells(cells, grid), MEDIAN_SPREAD);
         std::vector<int> moved = cells;
-        for (size_t k = 0; k < cells.size(); ++k)
-            if (pass.clusters[k].weight > 0)
-                moved[k] = nearest_grid_cell(pass.clusters[k].mean(), grid);
+        for (size_t k = 0; k < cells.size(); ++k) // a colour no point chose is freed for a better place
+            moved[k] = pass.clusters[k].weight > 0 ? nearest_grid_cell(pass.clusters[k].mean(), grid) : -1;
         if (moved == cells)
             break;
         cells = moved;

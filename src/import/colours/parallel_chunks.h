@@ -9,8 +9,15 @@
 #include <thread>
 #include <vector>
 
+// 0: as many as the machine has, up to 16. Tests set other counts to show that the
+// results do not depend on it.
+inline std::atomic<unsigned> colour_worker_limit{0};
+
 inline unsigned worker_count()
 {
+    const unsigned limit = colour_worker_limit.load();
+    if (limit > 0)
+        return limit;
     const unsigned hardware = std::thread::hardware_concurrency();
     return std::clamp(hardware, 1U, 16U);
 }
