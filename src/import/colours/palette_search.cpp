@@ -3,14 +3,34 @@
 #include <algorithm>
 #include <limits>
 
+static double along(const OklabColour& c, int axis) { return axis == 0 ? c.l : axis == 1 ? c.a : c.b; }
+
 PaletteSearch::PaletteSearch(const std::vector<OklabColour>& colours)
 {
+    // The axis along which the colours spread most cuts the search shortest.
+    double best_spread = -1;
+    for (int axis = 0; axis < 3 && !colours.empty(); ++axis) {
+        double sum = 0, squares = 0;
+        for (const OklabColour& c : colours) {
+            sum += along(c, axis);
+            squares += along(c, axis) * along(c, axis);
+        }
+        const double n = static_cast<double>(colours.size());
+        const double spread = squares / n - (sum / n) * (sum / n);
+        if (spread > best_spread) {
+            best_spread = spread;
+            axis_ = axis;
+        }
+    }
     entries_.reserve(colours.size());
     for (size_t i = 0; i < colours.size(); ++i)
-        entries_.push_back({colours[i].l, colours[i].a, colours[i].b, static_cast<int>(i)});
+        entries_.push_back({along(colours[i], axis_), colours[i].l, colours[i].a, colours[i].b, static_cast<int>(i)});
     std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) {
-        return x.l != y.l ? x.l < y.l : x.index < y.index;
+        return x.key != y.key ? x.key < y.key : x.index < y.index;
     });
+    position_.resize(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        position_[static_cast<size_t>(entries_[i].index)] = i;
 }
 
 int PaletteSearch::nearest(const OklabColour& colour) const
@@ -21,12 +41,18 @@ int PaletteSearch::nearest(const OklabColour& colour) const
 
 int PaletteSearch::nearest(const OklabColour& colour, double& squared_distance_found) const
 {
+    return nearest(colour, -1, squared_distance_found);
+}
+
+int PaletteSearch::nearest(const OklabColour& colour, int guess, double& squared_distance_found) const
+{
     const size_t n = entries_.size();
     if (n == 0)
         return -1;
-    const auto start = std::lower_bound(entries_.begin(), entries_.end(), colour.l,
-                                        [](const Entry& e, double l) { return e.l < l; });
-    size_t up = static_cast<size_t>(start - entries_.begin()); // first with l >= colour.l
+    const double key = along(colour, axis_);
+    const auto start = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                        [](const Entry& e, double k) { return e.key < k; });
+    size_t up = static_cast<size_t>(start - entries_.begin()); // first with key >= the colour's
     size_t down = up;                                           // entries below are down-1, ...
     double best = std::numeric_limits<double>::infinity();
     int best_index = -1;
@@ -40,13 +66,15 @@ int PaletteSearch::nearest(const OklabColour& colour, double& squared_distance_f
             best_index = e.index;
         }
     };
+    if (guess >= 0 && static_cast<size_t>(guess) < n)
+        consider(entries_[position_[static_cast<size_t>(guess)]]);
     bool up_open = up < n;
     bool down_open = down > 0;
     while (up_open || down_open) {
         if (up_open) {
             const Entry& e = entries_[up];
-            const double dl = e.l - colour.l;
-            if (dl * dl > best) {
+            const double dk = e.key - key;
+            if (dk * dk > best) {
                 up_open = false;
             } else {
                 consider(e);
@@ -55,8 +83,8 @@ int PaletteSearch::nearest(const OklabColour& colour, double& squared_distance_f
         }
         if (down_open) {
             const Entry& e = entries_[down - 1];
-            const double dl = e.l - colour.l;
-            if (dl * dl > best) {
+            const double dk = e.key - key;
+            if (dk * dk > best) {
                 down_open = false;
             } else {
                 consider(e);

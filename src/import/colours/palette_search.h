@@ -1,11 +1,12 @@
 // The nearest of a set of Oklab colours to a given one, exactly: the colours are kept in
-// order of lightness and the search widens from the nearest lightness until the
-// lightness difference alone exceeds the best distance found. Equal distances go to the
+// order along the axis where they spread most, and the search widens from the nearest
+// position until the difference along that axis alone exceeds the best distance found. Equal distances go to the
 // lowest index, so the answer never depends on the order of the search.
 #pragma once
 
 #include "oklab.h"
 
+#include <cstddef>
 #include <vector>
 
 class PaletteSearch {
@@ -16,11 +17,17 @@ public:
     // The index (into the colours given) of the nearest colour; -1 if there are none.
     int nearest(const OklabColour& colour) const;
     int nearest(const OklabColour& colour, double& squared_distance_found) const;
+    // The same answer, found sooner when `guess` (an index) is near: it bounds the search
+    // from the start. Dithering guesses the colour chosen for the pixel before.
+    int nearest(const OklabColour& colour, int guess, double& squared_distance_found) const;
 
 private:
     struct Entry {
+        double key; // the coordinate along axis_
         double l, a, b;
         int index;
     };
-    std::vector<Entry> entries_; // by lightness, then index
+    int axis_ = 0;               // 0 lightness, 1 a, 2 b
+    std::vector<Entry> entries_; // by key, then index
+    std::vector<std::size_t> position_; // of each index in entries_
 };

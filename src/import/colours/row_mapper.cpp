@@ -18,7 +18,8 @@ namespace {
 
 constexpr size_t COLOURS = size_t{1} << 24;
 constexpr size_t MAP_CHUNK = 1 << 16;     // pixels a thread takes at a time
-constexpr size_t DITHER_BLOCK_ROWS = 16;  // rows converted to Oklab ahead of the diffusion
+constexpr size_t DITHER_BLOCK_PIXELS = size_t{1} << 19; // converted to Oklab ahead of the diffusion, 6 MB
+constexpr size_t DITHER_CHUNK = 4096;
 constexpr double ERROR_LIMIT = 0.08;      // per component: stops error running away at the gamut's edge
 
 OklabColour lab_of(const uint8_t* pixel)
@@ -66,11 +67,12 @@ struct RowMapper::State {
 void RowMapper::State::map_dithered(const uint8_t* rgb, uint8_t* indices, size_t rows)
 {
     const size_t w = static_cast<size_t>(width);
-    std::vector<float> source(std::min(rows, DITHER_BLOCK_ROWS) * w * 3);
+    const size_t rows_per_block = std::max<size_t>(1, DITHER_BLOCK_PIXELS / w);
+    std::vector<float> source(std::min(rows, rows_per_block) * w * 3);
     std::vector<double> current(w * 3);
-    for (size_t block = 0; block < rows; block += DITHER_BLOCK_ROWS) {
-        const size_t block_rows = std::min(DITHER_BLOCK_ROWS, rows - block);
-        for_each_chunk(block_rows * w, MAP_CHUNK, [&](size_t, size_t begin, size_t end) {
+    for (size_t block = 0; block < rows; block += rows_per_block) {
+        const size_t block_rows = std::min(rows_per_block, rows - block);
+        for_each_chunk(block_rows * w, DITHER_CHUNK, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const OklabColour lab = lab_of(rgb + (block * w + i) * 3);
                 source[i * 3] = static_cast<float>(lab.l);
@@ -83,12 +85,15 @@ void RowMapper::State::map_dithered(const uint8_t* rgb, uint8_t* indices, size_t
             std::fill(carried.begin(), carried.end(), 0.0);
             const bool rightwards = row % 2 == 0;
             uint8_t* out = indices + (block + r) * w;
+            int previous = -1;
             for (size_t step = 0; step < w; ++step) {
                 const size_t x = rightwards ? step : w - 1 - step;
                 const float* s = &source[(r * w + x) * 3];
                 double* e = &current[x * 3];
                 const OklabColour target{s[0] + e[0], s[1] + e[1], s[2] + e[2]};
-                const int k = search.nearest(target);
+                double unused = 0;
+                const int k = search.nearest(target, previous, unused);
+                previous = k;
                 out[x] = static_cast<uint8_t>(k);
                 const OklabColour& chosen = palette_lab[static_cast<size_t>(k)];
                 const double error[3] = {std::clamp(target.l - chosen.l, -ERROR_LIMIT, ERROR_LIMIT),
