@@ -134,7 +134,7 @@ LloydPass lloyd_pass(const std::vector<CensusPoint>& points, const std::vector<O
             double d = 0;
             const int k = search.nearest(points[i].lab, d);
             pass.assignment[i] = k;
-            pass.error[i] = points[i].weight * d;
+            pass.error[i] = point_error(points[i].weight, d);
             const double w = spread > 0 ? points[i].weight / std::max(std::sqrt(d), spread) : points[i].weight;
             partial[chunk][static_cast<size_t>(k)].add(points[i].lab, w);
             partial_error[chunk] += pass.error[i];

@@ -5,7 +5,15 @@
 
 #include "census_points.h"
 
+#include <cmath>
 #include <vector>
+
+// A point's error: its weight times its distance (not squared), as the scan's error is
+// judged, a mean of per-pixel differences; the exchanges and the stopping rules use it.
+inline double point_error(double weight, double squared_distance_to_centre)
+{
+    return weight * std::sqrt(squared_distance_to_centre);
+}
 
 struct ClusterSums {
     double weight = 0;
@@ -34,7 +42,7 @@ std::vector<OklabColour> split_boxes(const std::vector<CensusPoint>& points, int
 
 struct LloydPass {
     std::vector<int> assignment;      // per point, the index of its nearest centre
-    std::vector<double> error;        // per point, weight x squared distance to it
+    std::vector<double> error;        // per point, point_error to it
     std::vector<ClusterSums> clusters; // per centre
     double total_error = 0;
 };

@@ -141,7 +141,7 @@ int swap_one(std::vector<int>& cells, const LloydPass& pass, const std::vector<C
             const auto k = static_cast<size_t>(pass.assignment[i]);
             double d = 0;
             without[k].nearest(points[i].lab, d);
-            loss_parts[chunk][k] += points[i].weight * d - pass.error[i];
+            loss_parts[chunk][k] += point_error(points[i].weight, d) - pass.error[i];
         }
     });
     std::vector<double> loss(k_count, 0.0);
@@ -155,11 +155,11 @@ int swap_one(std::vector<int>& cells, const LloydPass& pass, const std::vector<C
     // The candidates: the grid colours of the worst served points.
     std::vector<size_t> order(points.size());
     std::iota(order.begin(), order.end(), 0);
-    const size_t shortlist = std::min<size_t>(order.size(), 64 + 8 * rejected.size());
+    const size_t shortlist = std::min<size_t>(order.size(), 192 + 8 * rejected.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shortlist), order.end(),
                       [&](size_t x, size_t y) { return pass.error[x] != pass.error[y] ? pass.error[x] > pass.error[y] : x < y; });
     std::vector<int> candidates;
-    for (size_t i = 0; i < shortlist && candidates.size() < 16; ++i) {
+    for (size_t i = 0; i < shortlist && candidates.size() < 48; ++i) {
         const int c = nearest_grid_cell(points[order[i]].lab, grid);
         if (std::find(cells.begin(), cells.end(), c) == cells.end() &&
             std::find(candidates.begin(), candidates.end(), c) == candidates.end() &&
@@ -172,7 +172,7 @@ int swap_one(std::vector<int>& cells, const LloydPass& pass, const std::vector<C
     for_each_chunk(points.size(), CHUNK, [&](size_t chunk, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             for (size_t c = 0; c < candidates.size(); ++c) {
-                const double e = points[i].weight * squared_distance(points[i].lab, grid[static_cast<size_t>(candidates[c])]);
+                const double e = point_error(points[i].weight, squared_distance(points[i].lab, grid[static_cast<size_t>(candidates[c])]));
                 if (e < pass.error[i])
                     gain_parts[chunk][c] += pass.error[i] - e;
             }
