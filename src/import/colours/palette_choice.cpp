@@ -71,18 +71,24 @@ void refill(std::vector<int>& cells, int count, const std::vector<CensusPoint>& 
         // A few at a time, the worst served first, so that one crowded corner does not
         // take every free entry before the others are looked at again.
         const size_t take = std::max<size_t>(1, wanted / 2);
-        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), take * 4 + 16)),
-                          order.end(), [&](size_t x, size_t y) {
-                              return pass.error[x] != pass.error[y] ? pass.error[x] > pass.error[y] : x < y;
-                          });
+        // Only a sorted prefix is looked at (the order of the rest is the library's), longer
+        // while it yields nothing new.
         size_t taken = 0;
-        for (size_t i = 0; i < order.size() && taken < take; ++i) {
-            const int c = points[order[i]].cell;
-            if (used[static_cast<size_t>(c)] || pass.error[order[i]] <= 0)
-                continue;
-            used[static_cast<size_t>(c)] = 1;
-            kept.push_back(c);
-            ++taken;
+        for (size_t sorted = std::min(order.size(), take * 4 + 16), looked = 0; taken == 0 && looked < order.size();
+             sorted = std::min(order.size(), sorted * 4)) {
+            std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted), order.end(),
+                              [&](size_t x, size_t y) {
+                                  return pass.error[x] != pass.error[y] ? pass.error[x] > pass.error[y] : x < y;
+                              });
+            for (size_t i = 0; i < sorted && taken < take; ++i) {
+                const int c = points[order[i]].cell;
+                if (used[static_cast<size_t>(c)] || pass.error[order[i]] <= 0)
+                    continue;
+                used[static_cast<size_t>(c)] = 1;
+                kept.push_back(c);
+                ++taken;
+            }
+            looked = sorted;
         }
         if (taken == 0) { // every point sits on a palette colour already
             for (const CensusPoint& p : points)
