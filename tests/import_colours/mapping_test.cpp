@@ -6,9 +6,10 @@ TEST(Mapping, GivesEveryColourItsNearestPaletteEntry)
 {
     // A broad sample of the 2^24 colours, the greys and the cube's corners among them,
     // against a search of the whole palette, for a full palette and a small one.
+    // Smaller than it could be: the long way costs a sort of the palette per pixel.
     for (const int colours : {256, 7}) {
         const ImportPalette palette = palette_of(random_scan(64, 64, 11), colours);
-        TestScan sample = random_scan(509, 101, 12);
+        TestScan sample = random_scan(127, 101, 12);
         for (int v = 0; v < 256; ++v)
             for (int c = 0; c < 3; ++c)
                 sample.rgb[size_t(v) * 3 + size_t(c)] = uint8_t(v);
@@ -16,9 +17,8 @@ TEST(Mapping, GivesEveryColourItsNearestPaletteEntry)
             for (int c = 0; c < 3; ++c)
                 sample.rgb[size_t(256 + corner) * 3 + size_t(c)] = corner >> c & 1 ? 255 : 0;
         const std::vector<uint8_t> indices = map_scan(sample, palette, false, 50);
-        const std::vector<OklabColour> entries = metric_of(palette);
         for (size_t i = 0; i < indices.size(); ++i)
-            ASSERT_EQ(indices[i], brute_force_nearest(entries, metric_of(&sample.rgb[i * 3])))
+            ASSERT_EQ(indices[i], brute_force_mapping(palette, &sample.rgb[i * 3]))
                 << colours << " colours, pixel " << i << " colour " << int(sample.rgb[i * 3]) << " "
                 << int(sample.rgb[i * 3 + 1]) << " " << int(sample.rgb[i * 3 + 2]);
     }
@@ -36,9 +36,8 @@ TEST(Mapping, DoesNotDitherUnlessAsked)
         }
     const ImportPalette palette = palette_of(random_scan(32, 32, 4), 12);
     const std::vector<uint8_t> indices = map_scan(gradient, palette, false);
-    const std::vector<OklabColour> entries = metric_of(palette);
     for (size_t i = 0; i < indices.size(); ++i)
-        ASSERT_EQ(indices[i], brute_force_nearest(entries, metric_of(&gradient.rgb[i * 3]))) << "pixel " << i;
+        ASSERT_EQ(indices[i], brute_force_mapping(palette, &gradient.rgb[i * 3])) << "pixel " << i;
 }
 
 TEST(Mapping, IsTheSameWhateverTheStripsWithOrWithoutDithering)

@@ -2,11 +2,13 @@
 // strips of a chosen height.
 #pragma once
 
+#include "cie_difference.h"
 #include "colour_grid.h"
 #include "metric_space.h"
 #include "project_random.h"
 #include "scan_colours.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -60,16 +62,26 @@ inline std::vector<OklabColour> metric_of(const ImportPalette& palette)
     return colours;
 }
 
-// The nearest palette entry by looking at every one (the lowest index on a tie).
-inline int brute_force_nearest(const std::vector<OklabColour>& palette, const OklabColour& colour)
+// What the plain mapping gives a colour, found the long way: all the palette sorted by
+// distance in the matching space, and of the first six the one least by CIEDE2000.
+inline int brute_force_mapping(const ImportPalette& palette, const uint8_t* rgb)
 {
+    const std::vector<OklabColour> entries = metric_of(palette);
+    const OklabColour colour = metric_of(rgb);
+    std::vector<std::pair<double, int>> by_distance;
+    for (size_t e = 0; e < entries.size(); ++e)
+        by_distance.emplace_back(squared_distance(entries[e], colour), int(e));
+    std::sort(by_distance.begin(), by_distance.end());
+    const CieLabColour pixel = cielab_of(rgb[0], rgb[1], rgb[2]);
     int best = -1;
-    double best_distance = std::numeric_limits<double>::infinity();
-    for (size_t e = 0; e < palette.size(); ++e) {
-        const double d = squared_distance(palette[e], colour);
-        if (d < best_distance) {
-            best_distance = d;
-            best = int(e);
+    double least = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < std::min<size_t>(6, by_distance.size()); ++i) {
+        const int e = by_distance[i].second;
+        const uint8_t* entry = &palette.rgb[size_t(e) * 3];
+        const double d = cie_de2000(pixel, cielab_of(entry[0], entry[1], entry[2]));
+        if (d < least || (d == least && e < best)) {
+            least = d;
+            best = e;
         }
     }
     return best;

@@ -95,3 +95,63 @@ int PaletteSearch::nearest(const OklabColour& colour, int guess, double& squared
     squared_distance_found = best;
     return best_index;
 }
+
+int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found) const
+{
+    const size_t n = entries_.size();
+    const auto limit = static_cast<size_t>(std::max(0, wanted));
+    if (n == 0 || limit == 0)
+        return 0;
+    constexpr size_t MOST = 16;
+    struct Found {
+        double d;
+        int index;
+    } best[MOST];
+    const size_t keep = std::min({limit, MOST, n});
+    size_t kept = 0;
+    auto consider = [&](const Entry& e) {
+        const double dl = e.l - colour.l;
+        const double da = e.a - colour.a;
+        const double db = e.b - colour.b;
+        const Found f{dl * dl + da * da + db * db, e.index};
+        auto before = [](const Found& x, const Found& y) { return x.d != y.d ? x.d < y.d : x.index < y.index; };
+        if (kept == keep && !before(f, best[kept - 1]))
+            return;
+        size_t at = kept < keep ? kept++ : kept - 1;
+        while (at > 0 && before(f, best[at - 1])) {
+            best[at] = best[at - 1];
+            --at;
+        }
+        best[at] = f;
+    };
+    auto bound = [&] { return kept < keep ? std::numeric_limits<double>::infinity() : best[kept - 1].d; };
+    const double key = along(colour, axis_);
+    const auto start = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                        [](const Entry& e, double k) { return e.key < k; });
+    size_t up = static_cast<size_t>(start - entries_.begin());
+    size_t down = up;
+    bool up_open = up < n, down_open = down > 0;
+    while (up_open || down_open) {
+        if (up_open) {
+            const double dk = entries_[up].key - key;
+            if (dk * dk > bound()) {
+                up_open = false;
+            } else {
+                consider(entries_[up]);
+                up_open = ++up < n;
+            }
+        }
+        if (down_open) {
+            const double dk = entries_[down - 1].key - key;
+            if (dk * dk > bound()) {
+                down_open = false;
+            } else {
+                consider(entries_[down - 1]);
+                down_open = --down > 0;
+            }
+        }
+    }
+    for (size_t i = 0; i < kept; ++i)
+        found[i] = best[i].index;
+    return static_cast<int>(kept);
+}

@@ -1,9 +1,12 @@
-// Rows to palette indices. Without dithering every pixel takes the palette colour nearest
-// to it in Oklab, found once per distinct 24-bit colour and remembered (16 MB of indices
+// Rows to palette indices. Without dithering every pixel takes, of the few palette colours
+// nearest to it in the matching space, the one nearest by CIEDE2000 (which the matching
+// space only approximates), found once per distinct 24-bit colour and remembered (16 MB of indices
 // and a 2 MB bitmap of those known); strips are mapped in parallel, and since each answer
 // depends on the colour alone the threads cannot change the result. With dithering the
 // error of each pixel, in Oklab, is spread to its neighbours (Floyd-Steinberg, the rows
 // taken in alternate directions), carried from one strip into the next.
+#include "cie_difference.h"
+#include "metric_space.h"
 #include "oklab.h"
 #include "palette_search.h"
 #include "parallel_chunks.h"
@@ -17,10 +20,11 @@
 namespace {
 
 constexpr size_t COLOURS = size_t{1} << 24;
-constexpr size_t MAP_CHUNK = 1 << 16;     // pixels a thread takes at a time
+constexpr size_t MAP_CHUNK = 1 << 13;     // pixels a thread takes at a time
 constexpr size_t DITHER_BLOCK_PIXELS = size_t{1} << 19; // converted to Oklab ahead of the diffusion, 6 MB
 constexpr size_t DITHER_CHUNK = 4096;
 constexpr double ERROR_LIMIT = 0.08;      // per component: stops error running away at the gamut's edge
+constexpr int FINALISTS = 6;              // the nearest in the matching space that CIEDE2000 chooses among
 
 OklabColour lab_of(const uint8_t* pixel)
 {
@@ -33,6 +37,7 @@ struct RowMapper::State {
     int width = 0;
     bool dither = false;
     std::vector<OklabColour> palette_lab;
+    std::vector<CieLabColour> palette_cielab;
     PaletteSearch search;
     // Plain mapping: the nearest entry per 24-bit colour, valid where its bit is set.
     std::vector<std::atomic<uint8_t>> nearest;
@@ -47,7 +52,21 @@ struct RowMapper::State {
         const uint64_t bit = uint64_t{1} << (key & 63);
         if (known[key >> 6].load(std::memory_order_acquire) & bit)
             return nearest[key].load(std::memory_order_relaxed);
-        const auto found = static_cast<uint8_t>(search.nearest(lab_of(pixel)));
+        int finalists[FINALISTS];
+        const int count = search.nearest_few(lab_of(pixel), FINALISTS, finalists);
+        int choice = finalists[0];
+        if (count > 1) {
+            const CieLabColour cielab = cielab_of(pixel[0], pixel[1], pixel[2]);
+            double least = cie_de2000(cielab, palette_cielab[static_cast<size_t>(choice)]);
+            for (int i = 1; i < count; ++i) {
+                const double d = cie_de2000(cielab, palette_cielab[static_cast<size_t>(finalists[i])]);
+                if (d < least || (d == least && finalists[i] < choice)) {
+                    least = d;
+                    choice = finalists[i];
+                }
+            }
+        }
+        const auto found = static_cast<uint8_t>(choice);
         nearest[key].store(found, std::memory_order_relaxed);
         known[key >> 6].fetch_or(bit, std::memory_order_release);
         return found;
@@ -126,6 +145,7 @@ RowMapper::RowMapper(const ImportPalette& palette, int width, bool dither) : sta
     for (int e = 0; e < count; ++e) {
         const uint8_t* entry = &palette.rgb[static_cast<size_t>(e) * 3];
         s.palette_lab.push_back(lab_of(entry));
+        s.palette_cielab.push_back(cielab_of(entry[0], entry[1], entry[2]));
     }
     s.search = PaletteSearch(s.palette_lab);
     if (dither) {
