@@ -1,5 +1,6 @@
-// The census as the colour choice sees it: one weighted point in Oklab per cell that
-// holds pixels (the Oklab colour of the cell's mean), and the grid colours in Oklab.
+// The census as the colour choice sees it: one weighted point per cell that holds pixels
+// (the cell's mean colour in the matching space, metric_space.h), and the grid colours
+// in the same space.
 #pragma once
 
 #include "census_state.h"
@@ -16,9 +17,9 @@ struct CensusPoint {
 // In cell order.
 std::vector<CensusPoint> census_points(const ColourCensus::State& census);
 
-// Oklab of every grid colour, indexed by cell.
+// Every grid colour in the matching space, indexed by cell.
 std::vector<OklabColour> grid_colours_in_oklab();
 
-// The grid colour nearest in Oklab to `colour` (among the grid points around it; equal
+// The grid colour nearest to `colour` in the matching space (among the grid points around it; equal
 // distances to the lowest cell).
 int nearest_grid_cell(const OklabColour& colour, const std::vector<OklabColour>& grid);
