@@ -1,5 +1,5 @@
 // The importer's colours on a large scan held nowhere whole:
-//   import_throughput TILE.png [WIDTH HEIGHT]   (12000 x 9000 by default)
+//   import_throughput [--dither] TILE.png [WIDTH HEIGHT]   (12000 x 9000 by default)
 // The scan is TILE.png repeated, each pixel given fresh noise of its own, made a strip at
 // a time as a decoder would hand it over. Prints the time of the census, the palette
 // choice and the mapping (the making of the strips not counted) and the memory the
@@ -46,8 +46,13 @@ void make_strip(const RgbImage& tile, int width, int y0, int rows, std::vector<u
 
 int main(int argc, char** argv)
 {
+    const bool dither = argc > 1 && std::string(argv[1]) == "--dither";
+    if (dither) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: import_throughput TILE.png [WIDTH HEIGHT]\n");
+        std::fprintf(stderr, "usage: import_throughput [--dither] TILE.png [WIDTH HEIGHT]\n");
         return 2;
     }
     try {
@@ -73,7 +78,7 @@ int main(int argc, char** argv)
         const auto t0 = Clock::now();
         const ImportPalette palette = choose_palette(census, 256);
         const auto choose_time = Clock::now() - t0;
-        RowMapper mapper(palette, width, false);
+        RowMapper mapper(palette, width, dither);
         uint64_t checksum = 0;
         for (int y = 0; y < height; y += STRIP) {
             const int rows = std::min(STRIP, height - y);
@@ -85,9 +90,9 @@ int main(int argc, char** argv)
                 checksum = checksum * 31 + indices[i];
         }
         const double mp = double(width) * height / 1e6;
-        std::printf("%d x %d (%.0f MP), %d colours: census %.2f s (%.0f MP/s), palette %.2f s, mapping %.2f s "
+        std::printf("%d x %d (%.0f MP), %d colours%s: census %.2f s (%.0f MP/s), palette %.2f s, mapping %.2f s "
                     "(%.0f MP/s); colour structures at their peak %.1f MB; checksum %llu\n",
-                    width, height, mp, palette.count, seconds(census_time), mp / seconds(census_time),
+                    width, height, mp, palette.count, dither ? ", dithered" : "", seconds(census_time), mp / seconds(census_time),
                     seconds(choose_time), seconds(map_time), mp / seconds(map_time),
                     double(status_kb("VmHWM:") - base_kb) / 1024, static_cast<unsigned long long>(checksum));
     } catch (const std::exception& e) {
