@@ -1,3 +1,4 @@
+#include "palette_search.h"
 #include "scan_helpers.h"
 
 #include <gtest/gtest.h>
@@ -49,5 +50,41 @@ TEST(Mapping, IsTheSameWhateverTheStripsWithOrWithoutDithering)
         for (const int strip : {1, 2, 16})
             EXPECT_EQ(map_scan(scan, palette, dither, strip), whole) << "dither " << dither << ", strips of " << strip;
         EXPECT_EQ(map_scan(scan, palette, dither, 45), whole) << "dither " << dither << ", again";
+    }
+}
+
+TEST(PaletteSearch, FindsTheNearestAndTheFewNearestAsALookAtEveryColourDoes)
+{
+    // Random palettes with repeated colours among them (equal distances go to the lowest
+    // index), queries inside and outside them, with and without a guess to start from.
+    ProjectRandom random(41);
+    for (const int size : {1, 2, 5, 64, 256}) {
+        std::vector<OklabColour> colours;
+        for (int i = 0; i < size; ++i) {
+            if (i > 0 && random.below(5) == 0) {
+                colours.push_back(colours[random.below(uint32_t(i))]);
+                continue;
+            }
+            colours.push_back({random.real(0, 0.4), random.real(-0.3, 0.3), random.real(-0.3, 0.3)});
+        }
+        const PaletteSearch search(colours);
+        for (int q = 0; q < 2000; ++q) {
+            const OklabColour query = q % 4 == 0 ? colours[random.below(uint32_t(size))]
+                                                 : OklabColour{random.real(-0.1, 0.5), random.real(-0.4, 0.4), random.real(-0.4, 0.4)};
+            std::vector<std::pair<double, int>> all;
+            for (int i = 0; i < size; ++i)
+                all.emplace_back(squared_distance(colours[size_t(i)], query), i);
+            std::sort(all.begin(), all.end());
+            double d = 0;
+            const int guess = int(random.below(uint32_t(size)));
+            ASSERT_EQ(search.nearest(query), all[0].second) << size << " colours, query " << q;
+            ASSERT_EQ(search.nearest(query, guess, d), all[0].second) << size << " colours, query " << q;
+            EXPECT_EQ(d, all[0].first);
+            int few[6];
+            const int found = search.nearest_few(query, 6, few);
+            ASSERT_EQ(found, std::min(6, size));
+            for (int i = 0; i < found; ++i)
+                ASSERT_EQ(few[i], all[size_t(i)].second) << size << " colours, query " << q << ", place " << i;
+        }
     }
 }
