@@ -36,9 +36,9 @@ clean:
 
 # make bench: a Release build in $(BENCH_BUILD) with Google Benchmark, the
 # reference images made there on demand, the benchmark cases (also written to
-# $(BENCH_BUILD)/bench-results.json), bench/compare, and the categoriser's own
-# benchmark when bench/categoriser has one, and the importer's colour quality
-# (bench/import). docs/benchmarks.md and docs/import-quality.md have the figures.
+# $(BENCH_BUILD)/bench-results.json), bench/compare, the importer's colour
+# quality (bench/import), and the categoriser's own benchmark when
+# bench/categoriser has one. docs/benchmarks.md and docs/import-quality.md have the figures.
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
@@ -47,12 +47,12 @@ bench:
 	cmake --build $(BENCH_BUILD) --target tavro tavro_bench bench_images
 	$(BENCH_BUILD)/bin/tavro_bench --benchmark_out=$(BENCH_BUILD)/bench-results.json --benchmark_out_format=json
 	bench/compare $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) --target import_bench_tools
+	sh bench/import/run_quality.sh $(BENCH_BUILD)
 	@if [ -x bench/categoriser/run_bench.sh ]; then \
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \
 	fi
-	cmake --build $(BENCH_BUILD) --target import_bench_tools
-	sh bench/import/run_quality.sh $(BENCH_BUILD)
 
 # make test-sanitize: everything `make test` runs, built with GCC's
 # AddressSanitizer (leak check on) and UndefinedBehaviorSanitizer in
