@@ -32,7 +32,7 @@ table=$work/quality.md
 } > "$table"
 echo "$scans" | while read -r name kind width height seed; do
     src=$work/$name.png
-    [ -f "$src" ] || "$bin/import_scan_maker" "$kind" "$width" "$height" "$seed" "$src"
+    "$bin/import_scan_maker" "$kind" "$width" "$height" "$seed" "$src"
     "$bin/import_quantise" "$src" "$work/$name.ours.png" 2> "$work/$name.ours.log"
     pngquant --nofs --force --output "$work/$name.pngquant.png" 256 "$src"
     "$magick" "$src" -dither None -colors 256 "$work/$name.magick.png"
