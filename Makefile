@@ -51,8 +51,9 @@ test-clang:
 
 # make bench: a Release build in $(BENCH_BUILD) with Google Benchmark, the
 # reference images made there on demand, the benchmark cases (also written to
-# $(BENCH_BUILD)/bench-results.json), bench/compare, and the categoriser's own
-# benchmark when bench/categoriser has one. docs/benchmarks.md has the figures.
+# $(BENCH_BUILD)/bench-results.json), bench/compare, the importer's colour
+# quality (bench/import), and the categoriser's own benchmark when
+# bench/categoriser has one. docs/benchmarks.md and docs/import-quality.md have the figures.
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
@@ -63,12 +64,14 @@ bench:
 	bench/compare $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target tavro_export
 	bench/export/export_compare $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) --target import_bench_tools
+	sh bench/import/run_quality.sh $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) --target tavro-import import_bench_scan
+	bench/import-speed/run_speed.py $(BENCH_BUILD)
 	@if [ -x bench/categoriser/run_bench.sh ]; then \
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \
 	fi
-	cmake --build $(BENCH_BUILD) --target tavro-import import_bench_scan
-	bench/import-speed/run_speed.py $(BENCH_BUILD)
 
 # make test-sanitize: everything `make test` runs, built with GCC's
 # AddressSanitizer (leak check on) and UndefinedBehaviorSanitizer in

@@ -28,7 +28,9 @@ case "${1:-}" in
     packages="$packages xvfb xauth xdotool x11-apps clang-14"
     ;;
 --bench)
-    packages="$packages libbenchmark-dev python3-pil netpbm time potrace pngquant"
+    packages="$packages libbenchmark-dev python3-pil netpbm time potrace"
+    # the importer's peers: speed (bench/import-speed) and quality (bench/import)
+    packages="$packages pngquant imagemagick-6.q16"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi

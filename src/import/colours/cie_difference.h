@@ -1,0 +1,24 @@
+// CIEDE2000, the colour difference the scans' quality is judged by, computed the same to
+// the last bit on every machine: the trigonometry and the exponential are series of
+// + - * / written out here (to about 1e-15), the roots those of oklab.h, so no maths
+// library enters. The mapping uses it to settle between the few palette colours nearest
+// a pixel in the matching space.
+#pragma once
+
+#include <cstdint>
+
+struct CieLabColour {
+    double l = 0, a = 0, b = 0;
+};
+
+// 8-bit sRGB to CIELAB under D65.
+CieLabColour cielab_of(uint8_t red, uint8_t green, uint8_t blue);
+
+// kL = kC = kH = 1.
+double cie_de2000(const CieLabColour& x, const CieLabColour& y);
+
+// The series themselves, for the tests: angles in radians.
+double series_atan2(double y, double x); // in (-pi, pi]
+double series_sin(double x);
+double series_cos(double x);
+double series_exp(double x);

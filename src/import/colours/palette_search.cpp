@@ -1,0 +1,184 @@
+#include "palette_search.h"
+
+#include <algorithm>
+#include <limits>
+
+static double along(const OklabColour& c, int axis) { return axis == 0 ? c.l : axis == 1 ? c.a : c.b; }
+
+double PaletteSearch::entry_coordinate(const Entry& e, int axis) { return axis == 0 ? e.l : axis == 1 ? e.a : e.b; }
+
+PaletteSearch::PaletteSearch(const std::vector<OklabColour>& colours)
+{
+    // The axis along which the colours spread most cuts the search shortest.
+    double best_spread = -1;
+    for (int axis = 0; axis < 3 && !colours.empty(); ++axis) {
+        double sum = 0, squares = 0;
+        for (const OklabColour& c : colours) {
+            sum += along(c, axis);
+            squares += along(c, axis) * along(c, axis);
+        }
+        const double n = static_cast<double>(colours.size());
+        const double spread = squares / n - (sum / n) * (sum / n);
+        if (spread > best_spread) {
+            best_spread = spread;
+            axis_ = axis;
+        }
+    }
+    entries_.reserve(colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+        entries_.push_back({along(colours[i], axis_), colours[i].l, colours[i].a, colours[i].b, static_cast<int>(i)});
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) {
+        return x.key != y.key ? x.key < y.key : x.index < y.index;
+    });
+    position_.resize(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        position_[static_cast<size_t>(entries_[i].index)] = i;
+    tree_ = entries_;
+    if (!tree_.empty())
+        build(0, static_cast<int>(tree_.size()));
+}
+
+int PaletteSearch::nearest(const OklabColour& colour) const
+{
+    double unused = 0;
+    return nearest(colour, unused);
+}
+
+int PaletteSearch::nearest(const OklabColour& colour, double& squared_distance_found) const
+{
+    return nearest(colour, -1, squared_distance_found);
+}
+
+int PaletteSearch::nearest(const OklabColour& colour, int guess, double& squared_distance_found) const
+{
+    if (entries_.empty())
+        return -1;
+    Best best{std::numeric_limits<double>::infinity(), -1};
+    if (guess >= 0 && static_cast<size_t>(guess) < entries_.size())
+        consider(entries_[position_[static_cast<size_t>(guess)]], colour, best);
+    search(0, colour, best);
+    squared_distance_found = best.distance;
+    return best.index;
+}
+
+void PaletteSearch::consider(const Entry& e, const OklabColour& colour, Best& best)
+{
+    const double dl = e.l - colour.l;
+    const double da = e.a - colour.a;
+    const double db = e.b - colour.b;
+    const double d = dl * dl + da * da + db * db;
+    if (d < best.distance || (d == best.distance && e.index < best.index)) {
+        best.distance = d;
+        best.index = e.index;
+    }
+}
+
+void PaletteSearch::search(int node_number, const OklabColour& colour, Best& best) const
+{
+    const Node& node = nodes_[static_cast<size_t>(node_number)];
+    if (node.axis < 0) {
+        for (int i = node.begin; i < node.end; ++i)
+            consider(tree_[static_cast<size_t>(i)], colour, best);
+        return;
+    }
+    // The lower side holds coordinates up to the split, the upper side from it: a side
+    // is left out only when the plane alone is farther than the best, so equally near
+    // colours are all seen and the lowest index wins as it does everywhere else.
+    const double difference = along(colour, node.axis) - node.split;
+    const int nearer = difference < 0 ? node.lower : node.upper;
+    const int farther = difference < 0 ? node.upper : node.lower;
+    search(nearer, colour, best);
+    if (difference * difference <= best.distance)
+        search(farther, colour, best);
+}
+
+int PaletteSearch::build(int begin, int end)
+{
+    const int number = static_cast<int>(nodes_.size());
+    nodes_.push_back({-1, 0, -1, -1, begin, end});
+    if (end - begin <= LEAF_SIZE)
+        return number;
+    int axis = 0;
+    double widest = -1;
+    for (int a = 0; a < 3; ++a) {
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (int i = begin; i < end; ++i) {
+            low = std::min(low, entry_coordinate(tree_[static_cast<size_t>(i)], a));
+            high = std::max(high, entry_coordinate(tree_[static_cast<size_t>(i)], a));
+        }
+        if (high - low > widest) {
+            widest = high - low;
+            axis = a;
+        }
+    }
+    std::sort(tree_.begin() + begin, tree_.begin() + end, [axis](const Entry& x, const Entry& y) {
+        const double cx = entry_coordinate(x, axis), cy = entry_coordinate(y, axis);
+        return cx != cy ? cx < cy : x.index < y.index;
+    });
+    const int middle = begin + (end - begin) / 2;
+    const double split = entry_coordinate(tree_[static_cast<size_t>(middle)], axis);
+    const int lower = build(begin, middle);
+    const int upper = build(middle, end);
+    nodes_[static_cast<size_t>(number)] = {axis, split, lower, upper, begin, end};
+    return number;
+}
+
+int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found) const
+{
+    const size_t n = entries_.size();
+    const auto limit = static_cast<size_t>(std::max(0, wanted));
+    if (n == 0 || limit == 0)
+        return 0;
+    constexpr size_t MOST = 16;
+    struct Found {
+        double d;
+        int index;
+    } best[MOST];
+    const size_t keep = std::min({limit, MOST, n});
+    size_t kept = 0;
+    auto consider = [&](const Entry& e) {
+        const double dl = e.l - colour.l;
+        const double da = e.a - colour.a;
+        const double db = e.b - colour.b;
+        const Found f{dl * dl + da * da + db * db, e.index};
+        auto before = [](const Found& x, const Found& y) { return x.d != y.d ? x.d < y.d : x.index < y.index; };
+        if (kept == keep && !before(f, best[kept - 1]))
+            return;
+        size_t at = kept < keep ? kept++ : kept - 1;
+        while (at > 0 && before(f, best[at - 1])) {
+            best[at] = best[at - 1];
+            --at;
+        }
+        best[at] = f;
+    };
+    auto bound = [&] { return kept < keep ? std::numeric_limits<double>::infinity() : best[kept - 1].d; };
+    const double key = along(colour, axis_);
+    const auto start = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                        [](const Entry& e, double k) { return e.key < k; });
+    size_t up = static_cast<size_t>(start - entries_.begin());
+    size_t down = up;
+    bool up_open = up < n, down_open = down > 0;
+    while (up_open || down_open) {
+        if (up_open) {
+            const double dk = entries_[up].key - key;
+            if (dk * dk > bound()) {
+                up_open = false;
+            } else {
+                consider(entries_[up]);
+                up_open = ++up < n;
+            }
+        }
+        if (down_open) {
+            const double dk = entries_[down - 1].key - key;
+            if (dk * dk > bound()) {
+                down_open = false;
+            } else {
+                consider(entries_[down - 1]);
+                down_open = --down > 0;
+            }
+        }
+    }
+    for (size_t i = 0; i < kept; ++i)
+        found[i] = best[i].index;
+    return static_cast<int>(kept);
+}

@@ -1,0 +1,56 @@
+// The nearest of a set of Oklab colours to a given one, exactly: through a k-d tree (each
+// node halving its colours across their widest axis), and for the few nearest, along the
+// colours kept in order on the axis where they spread most, widening from the nearest
+// position until the difference along that axis alone exceeds the distances found. Equal distances go to the
+// lowest index, so the answer never depends on the order of the search.
+#pragma once
+
+#include "oklab.h"
+
+#include <cstddef>
+#include <vector>
+
+class PaletteSearch {
+public:
+    PaletteSearch() = default;
+    explicit PaletteSearch(const std::vector<OklabColour>& colours);
+
+    // The index (into the colours given) of the nearest colour; -1 if there are none.
+    int nearest(const OklabColour& colour) const;
+    int nearest(const OklabColour& colour, double& squared_distance_found) const;
+    // The same answer, found sooner when `guess` (an index) is near: it bounds the search
+    // from the start. Dithering guesses the colour chosen for the pixel before.
+    int nearest(const OklabColour& colour, int guess, double& squared_distance_found) const;
+    // The `wanted` nearest (fewer if there are fewer colours), nearest first, equal
+    // distances by index, into `found`; returns how many.
+    int nearest_few(const OklabColour& colour, int wanted, int* found) const;
+
+private:
+    struct Entry {
+        double key; // the coordinate along axis_
+        double l, a, b;
+        int index;
+    };
+    int axis_ = 0;               // 0 lightness, 1 a, 2 b
+    std::vector<Entry> entries_; // by key, then index
+    std::vector<std::size_t> position_; // of each index in entries_
+
+    struct Node {
+        int axis;     // -1 for a leaf
+        double split; // lower holds coordinates <= split, upper >= split
+        int lower, upper;
+        int begin, end; // the leaf's colours in tree_
+    };
+    struct Best {
+        double distance;
+        int index;
+    };
+    static constexpr int LEAF_SIZE = 4;
+    std::vector<Entry> tree_; // the entries in the tree's order
+    std::vector<Node> nodes_; // the root first
+
+    static double entry_coordinate(const Entry& e, int axis);
+    static void consider(const Entry& e, const OklabColour& colour, Best& best);
+    void search(int node, const OklabColour& colour, Best& best) const;
+    int build(int begin, int end);
+};
