@@ -118,7 +118,9 @@ def ciede2000(lab1, lab2):
     cpm = (c1p + c2p) / 2
     hsum = h1p + h2p
     hpm = np.where(c1p * c2p == 0, hsum,
-                   np.where(np.abs(h1p - h2p) <= 180, hsum / 2,
+                   # Hues half a turn apart (Sharma's pair 14) come out a hair either
+                   # side of 180 degrees in floating point; both sides are one case.
+                   np.where(np.abs(h1p - h2p) <= 180 + 1e-9, hsum / 2,
                             np.where(hsum < 360, (hsum + 360) / 2, (hsum - 360) / 2)))
     t = (1 - 0.17 * np.cos(np.radians(hpm - 30)) + 0.24 * np.cos(np.radians(2 * hpm))
          + 0.32 * np.cos(np.radians(3 * hpm + 6)) - 0.20 * np.cos(np.radians(4 * hpm - 63)))
