@@ -22,9 +22,9 @@ namespace {
 // RGB bytes decoded at a time: large enough that per-strip costs vanish, small beside
 // the image.
 constexpr size_t STRIP_BYTES = size_t{4} << 20;
-// Strips of the writing pass decoded while the palette is chosen (32 MB here): the choice
+// Strips of the writing pass decoded while the palette is chosen (24 MB here): the choice
 // and the decoder then run side by side instead of one after the other.
-constexpr int WRITE_PASS_SLOTS = 8;
+constexpr int WRITE_PASS_SLOTS = 6;
 
 const char* const COLOUR_PASS = "цвета ";
 const char* const WRITE_PASS = "запись";
