@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "file_replace.h"
@@ -20,6 +22,9 @@ namespace {
 // RGB bytes decoded at a time: large enough that per-strip costs vanish, small beside
 // the image.
 constexpr size_t STRIP_BYTES = size_t{4} << 20;
+// Strips of the writing pass decoded while the palette is chosen (24 MB here): the choice
+// and the decoder then run side by side instead of one after the other.
+constexpr int WRITE_PASS_SLOTS = 6;
 
 const char* const COLOUR_PASS = "цвета ";
 const char* const WRITE_PASS = "запись";
@@ -66,7 +71,7 @@ private:
         return status;
     }
     ImportStatus check_output_name();
-    ImportStatus read_strips(ScanReader& scan, const char* pass, const auto& take);
+    ImportStatus read_strips(ScanReader& scan, StripReader& strips, const char* pass, const auto& take);
 
     const ImportOptions& options_;
     ProgressBar& progress_;
@@ -88,14 +93,11 @@ ImportStatus Import::check_output_name()
     return IMPORT_DONE;
 }
 
-// Every row of the scan from the top, a strip at a time, handed to `take(rgb, rows)`,
-// which answers false when it could not write.
-ImportStatus Import::read_strips(ScanReader& scan, const char* pass, const auto& take)
+// Every row of the scan from the top, a strip at a time from `strips`, handed to
+// `take(rgb, rows)`, which answers false when it could not write.
+ImportStatus Import::read_strips(ScanReader& scan, StripReader& strips, const char* pass, const auto& take)
 {
     const ScanInfo& info = scan.info();
-    const size_t row_bytes = static_cast<size_t>(info.width) * 3;
-    const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
-    StripReader strips(scan, strip_rows);
     progress_.start(pass, info.height, info.width);
     int rows_done = 0;
     while (rows_done < info.height) {
@@ -129,22 +131,31 @@ ImportStatus Import::run()
         return output_failed(output_problem(output.file.error_number()));
 
     const ScanInfo& info = scan->info();
-    ColourCensus census;
-    ImportStatus status = read_strips(*scan, COLOUR_PASS, [&](std::span<const uint8_t> rgb, int) {
-        census.add_rows(rgb, info.width);
+    const size_t row_bytes = static_cast<size_t>(info.width) * 3;
+    const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
+    const int strips_in_scan = (info.height + strip_rows - 1) / strip_rows;
+    std::optional<StripReader> strips;
+    auto census = std::make_unique<ColourCensus>();
+    strips.emplace(*scan, strip_rows);
+    ImportStatus status = read_strips(*scan, *strips, COLOUR_PASS, [&](std::span<const uint8_t> rgb, int) {
+        census->add_rows(rgb, info.width);
         return true;
     });
+    strips.reset();
     if (status != IMPORT_DONE)
         return status;
-    const ImportPalette palette = choose_palette(census, options_.colours);
     if (!scan->rewind())
         return input_failed(input_problem(scan->error()));
+    // One slot more than the strips: the decoder's last answer (past the end) takes one.
+    strips.emplace(*scan, strip_rows, std::min(WRITE_PASS_SLOTS, strips_in_scan + 1));
+    const ImportPalette palette = choose_palette(*census, options_.colours);
+    census.reset(); // its 8 MB, before the mapper takes its own
 
     RowMapper mapper(palette, info.width, options_.dither);
     PcxStream pcx(output.file, info.width, info.height, info.dpi_x, info.dpi_y);
     std::vector<uint8_t> indices;
     pcx.write_header(palette);
-    status = read_strips(*scan, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
+    status = read_strips(*scan, *strips, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
         indices.resize(static_cast<size_t>(rows) * static_cast<size_t>(info.width));
         mapper.map_rows(rgb, indices);
         if (pcx.write_rows(indices))

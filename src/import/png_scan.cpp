@@ -103,6 +103,12 @@ bool PngScan::read_header(const ScanLimits& limits)
     if (setjmp(png_jmpbuf(png_)))
         return fail(ScanFailure::damaged, message_);
     png_init_io(png_, file_);
+#ifdef PNG_IGNORE_ADLER32
+    // The stream's Adler-32 is not worked out: every byte of it is covered already by the
+    // CRC of its IDAT chunk, which libpng checks before the last row is handed out, and
+    // the second sum costs a few per cent of each decode.
+    png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png_, png_info_);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -196,14 +202,21 @@ int PngScan::read_rows(std::span<uint8_t> rgb, int rows)
     int done = 0;
     while (done < rows && next_row_ < info_.height && (static_cast<size_t>(done) + 1) * out_row <= rgb.size()) {
         const uint8_t* row = nullptr;
+        uint8_t* out = rgb.data() + static_cast<size_t>(done) * out_row;
         if (interlaced_) {
             row = whole_.data() + static_cast<size_t>(next_row_) * row_bytes_;
+        } else if (channels_ == 3 && bit_depth_ == 8) { // already R, G, B: straight into place
+            if (!decode_row(out))
+                return -1;
+            ++next_row_;
+            ++done;
+            continue;
         } else {
             if (!decode_row(row_.data()))
                 return -1;
             row = row_.data();
         }
-        convert_row(row, rgb.data() + static_cast<size_t>(done) * out_row);
+        convert_row(row, out);
         ++next_row_;
         ++done;
     }

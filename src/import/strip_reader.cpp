@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <new>
 
-StripReader::StripReader(ScanReader& scan, int strip_rows)
-    : scan_(scan), strip_rows_(strip_rows), row_bytes_(static_cast<size_t>(scan.info().width) * 3)
+StripReader::StripReader(ScanReader& scan, int strip_rows, int slots)
+    : scan_(scan), strip_rows_(strip_rows), row_bytes_(static_cast<size_t>(scan.info().width) * 3),
+      slots_(static_cast<size_t>(std::max(slots, 2)))
 {
     for (Slot& slot : slots_)
         slot.rgb.resize(static_cast<size_t>(strip_rows_) * row_bytes_);
@@ -30,7 +32,7 @@ StripReader::~StripReader()
 
 void StripReader::decode()
 {
-    int writing = 0;
+    size_t writing = 0;
     for (;;) {
         Slot& slot = slots_[writing];
         {
@@ -53,7 +55,7 @@ void StripReader::decode()
         changed_.notify_all();
         if (rows <= 0)
             return;
-        writing ^= 1;
+        writing = (writing + 1) % slots_.size();
     }
 }
 
@@ -61,13 +63,13 @@ std::span<const uint8_t> StripReader::next(int& rows)
 {
     std::unique_lock lock(mutex_);
     if (held_ >= 0) {
-        slots_[held_].full = false;
+        slots_[static_cast<size_t>(held_)].full = false;
         changed_.notify_all();
     }
-    Slot& slot = slots_[reading_];
+    Slot& slot = slots_[static_cast<size_t>(reading_)];
     changed_.wait(lock, [&] { return slot.full; });
     held_ = reading_;
-    reading_ ^= 1;
+    reading_ = (reading_ + 1) % static_cast<int>(slots_.size());
     rows = slot.rows;
     if (rows <= 0) {
         rows = rows < 0 ? -1 : 0;

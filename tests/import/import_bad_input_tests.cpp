@@ -51,6 +51,46 @@ std::vector<uint8_t> png_sized(std::vector<uint8_t> png, uint32_t width, uint32_
     return png;
 }
 
+// A 64 x 48 PNG with its data stored, not compressed, and one pixel of its last row
+// changed after it was written: the stream stays well formed, so only a checksum tells.
+std::vector<uint8_t> png_with_a_stored_pixel_changed()
+{
+    constexpr uint32_t WIDTH = 64;
+    constexpr uint32_t HEIGHT = 48;
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < HEIGHT; ++y) {
+        rows.push_back(0); // no filter
+        for (uint32_t i = 0; i < WIDTH * 3; ++i)
+            rows.push_back(static_cast<uint8_t>(i * 5 + y));
+    }
+    uLongf stored_size = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<uint8_t> stored(stored_size);
+    compress2(stored.data(), &stored_size, rows.data(), static_cast<uLong>(rows.size()), 0);
+    stored.resize(stored_size);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&png](const char* type, const std::vector<uint8_t>& data) {
+        const size_t at = png.size();
+        png.resize(at + 4);
+        put_big_endian(png, at, static_cast<uint32_t>(data.size()));
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        png.resize(png.size() + 4);
+        put_big_endian(png, png.size() - 4, static_cast<uint32_t>(crc32(0, png.data() + at + 4, static_cast<uInt>(data.size() + 4))));
+    };
+    std::vector<uint8_t> header(13, 0);
+    put_big_endian(header, 0, WIDTH);
+    put_big_endian(header, 4, HEIGHT);
+    header[8] = 8; // bits
+    header[9] = 2; // RGB
+    chunk("IHDR", header);
+    const size_t data_at = png.size() + 8;
+    chunk("IDAT", stored);
+    chunk("IEND", {});
+    // Half a row before the stream's Adler-32: the middle of the last row.
+    png[data_at + stored.size() - 4 - WIDTH * 3 / 2] ^= 0x40;
+    return png;
+}
+
 // A JPEG whose frame header says `height` rows.
 std::vector<uint8_t> jpeg_with_height(std::vector<uint8_t> jpeg, uint16_t height)
 {
@@ -150,6 +190,8 @@ std::vector<BadCase> bad_cases()
              bytes[bytes.size() / 2] ^= 0x55;
              return bytes;
          }), "scan.png out.pcx", 2, "tavro-import: scan.png: PNG обрезан или повреждён (bad adaptive filter value)\n"},
+        {"PngPixelChangedInItsStoredData", file("scan.png", [](const fs::path&) { return png_with_a_stored_pixel_changed(); }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: PNG обрезан или повреждён (IDAT: CRC error)\n"},
         {"PngZeroWidth", file("scan.png", [](const fs::path& f) { return png_sized(good_file(f, "x.png"), 0, 48); }),
          "scan.png out.pcx", 2, "tavro-import: scan.png: пустое изображение, размер 0 x 48\n"},
         {"PngTooWide", big(32768, 1), "scan.png out.pcx", 2,

@@ -132,13 +132,16 @@ int swap_one(std::vector<int>& cells, const LloydPass& pass, const std::vector<C
 {
     const size_t k_count = cells.size();
     const std::vector<OklabColour> lab = lab_of_cells(cells, grid);
-    // The cost of losing each colour.
+    // The cost of losing each colour. The searches without one colour each are built side
+    // by side: each is made from its own colours alone.
     std::vector<PaletteSearch> without(k_count);
-    for (size_t k = 0; k < k_count; ++k) {
-        std::vector<OklabColour> rest = lab;
-        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-        without[k] = PaletteSearch(rest);
-    }
+    for_each_chunk(k_count, 16, [&](size_t, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            std::vector<OklabColour> rest = lab;
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+            without[k] = PaletteSearch(rest);
+        }
+    });
     constexpr size_t CHUNK = 8192;
     const size_t chunks = (points.size() + CHUNK - 1) / CHUNK;
     std::vector<std::vector<double>> loss_parts(chunks, std::vector<double>(k_count, 0.0));
