@@ -19,8 +19,8 @@ check() {
     shift
     got=$(bash --norc --noprofile -c '
         source "$0" || exit 1
-        spec=$(complete -p "$1") || exit 1
-        [[ $spec == *"-o filenames"* && $spec =~ -F\ ([^ ]+) ]] || { echo "no function in: $spec"; exit 1; }
+        registered=$(complete -p "$1") || exit 1
+        [[ $registered == *"-o filenames"* && $registered =~ -F\ ([^ ]+) ]] || { echo "no function in: $registered"; exit 1; }
         COMP_WORDS=("$@")
         COMP_CWORD=$(($# - 1))
         COMPREPLY=()
