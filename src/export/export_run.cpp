@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "category_colours.h"
 #include "csv_table.h"
 #include "export_image.h"
@@ -128,10 +130,17 @@ int run_export(const std::vector<std::string>& arguments)
 
     std::vector<int64_t> pixels;
     bool written = false;
-    {
-        ProgressBar bar(!options.quiet, "Слои  ", image.height);
-        written = write_layers(image, categories, layers, pixels, [&](int32_t rows) { bar.update(rows); }, error);
-    }
+    ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr);
+    // The passes report how far they are; the bar counts rows from its start.
+    int64_t rows_shown = 0;
+    const auto show_rows = [&](int64_t rows) {
+        bar.advance(rows - rows_shown);
+        rows_shown = rows;
+    };
+    const auto end_bar = [&](bool complete) { complete ? bar.finish() : bar.interrupt(); };
+    bar.start("Слои   ", image.height, image.width);
+    written = write_layers(image, categories, layers, pixels, [&](int32_t rows) { show_rows(rows); }, error);
+    end_bar(written);
     if (!written)
         return refuse_output(error);
     if (!write_text_file(temporary(0), category_table(categories, pixels, total)))
@@ -139,12 +148,11 @@ int run_export(const std::vector<std::string>& arguments)
     if (!write_legend(temporary(1), draw_legend(categories, pixels, total)))
         return refuse_output(write_error(pending[1].final_path()));
     if (options.svg) {
-        {
-            constexpr int64_t STEPS = 1000;
-            ProgressBar bar(!options.quiet, "Контуры", STEPS);
-            written = write_category_svg(pending.back().temporary_path(), image, categories, pixels,
-                                         [&](double done) { bar.update(static_cast<int64_t>(done * STEPS)); }, error);
-        }
+        rows_shown = 0;
+        bar.start("Контуры", image.height, image.width);
+        written = write_category_svg(pending.back().temporary_path(), image, categories, pixels,
+                                     [&](double done) { show_rows(static_cast<int64_t>(done * image.height)); }, error);
+        end_bar(written);
         if (!written)
             return refuse_output(error);
     }

@@ -1,6 +1,6 @@
-// The progress of each pass on standard error, redrawn in place on one line: the pass,
-// a bar, the percent done and megapixels a second. Only on a terminal and without
-// --quiet; otherwise nothing at all is drawn.
+// The progress of each pass of a command-line tool on standard error, redrawn in place
+// on one line: the pass, a bar, the percent done and megapixels a second. Only on a
+// terminal and without --quiet; otherwise nothing at all is drawn.
 #pragma once
 
 #include <chrono>
