@@ -13,41 +13,18 @@ install(FILES data/org.example.tavro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DA
 install(FILES packaging/copyright packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Bash completion: one file serves all the programs and goes in under the
-# name of each program this build makes, since bash loads completions by
-# command name. The programs are looked up once every folder is read, so a
-# program added anywhere in the tree gets its completion with no change here.
-function(tavro_collect_programs folder result)
-  # A function sees its caller's variables: start from an empty list, or
-  # every level would gather its parents' findings again.
-  set(found "")
-  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      get_target_property(name ${target} OUTPUT_NAME)
-      if(NOT name)
-        set(name ${target})
-      endif()
-      list(APPEND found ${name})
+# name of each, since bash loads completions by command name. Included after
+# every program's folder, so each target is known here.
+foreach(program tavro tavro_categoriser tavro-import tavro_export)
+  if(TARGET ${program})
+    get_target_property(name ${program} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${program})
     endif()
-  endforeach()
-  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-  foreach(subfolder IN LISTS subfolders)
-    tavro_collect_programs(${subfolder} below)
-    list(APPEND found ${below})
-  endforeach()
-  set(${result} ${found} PARENT_SCOPE)
-endfunction()
-function(tavro_install_completions)
-  tavro_collect_programs(${CMAKE_SOURCE_DIR} programs)
-  foreach(program tavro tavro.exe tavro-import tavro-export)
-    if(program IN_LIST programs)
-      install(FILES ${CMAKE_SOURCE_DIR}/data/bash-completion/tavro RENAME ${program}
-              DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tavro_install_completions)
+    install(FILES ${CMAKE_SOURCE_DIR}/data/bash-completion/tavro RENAME ${name}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endif()
+endforeach()
 
 # make package
 set(CPACK_GENERATOR DEB)
