@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include <unistd.h>
 
@@ -12,12 +13,13 @@
 #include "export_options.h"
 #include "export_result.h"
 #include "export_texts.h"
-#include "interrupt_cleanup.h"
+#include "file_replace.h"
 #include "layer_pass.h"
 #include "legend_picture.h"
 #include "output_folder.h"
 #include "progress_bar.h"
 #include "svg_trace.h"
+#include "temporary_cleanup.h"
 
 namespace {
 
@@ -84,10 +86,34 @@ int run_export(const std::vector<std::string>& arguments)
         return EXIT_BAD_OUTPUT;
     }
     const std::string& folder = options.out_dir;
-    std::vector<PendingFile> pending;
+    // Whatever way the run ends from here, the signals act as ever after it.
+    struct SignalsBack {
+        ~SignalsBack() { stop_removing_temporaries(); }
+    } signals_back;
+    remove_temporaries_on_signals(SignalEnding::exit_status);
+    // Every file is written under a temporary name beside its own and
+    // renamed only when all of the run's files are complete, so that an
+    // interrupted or failed run leaves the folder as it was.
+    std::deque<FileReplacement> pending;
+    std::vector<std::string> finals;
     const auto reserve = [&](const std::string& name) {
-        pending.emplace_back();
-        return pending.back().create(folder, name, error);
+        finals.push_back(folder + "/" + name);
+        FileReplacement& file = pending.emplace_back();
+        const SignalsHeld held;
+        int failure = 0;
+        if (!file.begin(finals.back()))
+            failure = file.error_number();
+        else if (!guard_temporary_file(file.temporary_path()))
+            failure = ENOBUFS;
+        // The writers open the files by name; a descriptor held for each
+        // could run out with many categories.
+        else if (!file.close_descriptor())
+            failure = file.error_number();
+        if (failure == 0)
+            return true;
+        file.abandon();
+        error = "не записать " + finals.back() + ": " + std::strerror(failure);
+        return false;
     };
     LayerFiles layers;
     bool reserved = reserve("categories.csv") && reserve("legend.png") && reserve("classes.png");
@@ -102,14 +128,6 @@ int run_export(const std::vector<std::string>& arguments)
         print_refusal(error);
         return EXIT_BAD_OUTPUT;
     }
-    std::vector<std::string> temporaries;
-    for (const PendingFile& file : pending)
-        temporaries.push_back(file.temporary_path());
-    remove_on_signal(temporaries);
-    // Whatever way the run ends from here, the signals act as ever after it.
-    struct SignalsBack {
-        ~SignalsBack() { stop_removing_on_signal(); }
-    } signals_back;
     const auto temporary = [&](size_t at) { return pending[at].temporary_path(); };
     const size_t per_category = options.tiff ? 2 : 1;
     layers.classes = temporary(2);
@@ -121,9 +139,11 @@ int run_export(const std::vector<std::string>& arguments)
 
     // A failure names the file it was meant for, not its temporary name.
     const auto refuse_output = [&](std::string message) {
-        for (const PendingFile& file : pending)
-            for (size_t at; (at = message.find(file.temporary_path())) != std::string::npos;)
-                message.replace(at, file.temporary_path().size(), file.final_path());
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const std::string& temporary_name = pending[i].temporary_path();
+            for (size_t at; !temporary_name.empty() && (at = message.find(temporary_name)) != std::string::npos;)
+                message.replace(at, temporary_name.size(), finals[i]);
+        }
         print_refusal(message);
         return EXIT_BAD_OUTPUT;
     };
@@ -144,9 +164,9 @@ int run_export(const std::vector<std::string>& arguments)
     if (!written)
         return refuse_output(error);
     if (!write_text_file(temporary(0), category_table(categories, pixels, total)))
-        return refuse_output(write_error(pending[0].final_path()));
+        return refuse_output(write_error(finals[0]));
     if (!write_legend(temporary(1), draw_legend(categories, pixels, total)))
-        return refuse_output(write_error(pending[1].final_path()));
+        return refuse_output(write_error(finals[1]));
     if (options.svg) {
         rows_shown = 0;
         bar.start("Контуры", image.height, image.width);
@@ -158,8 +178,12 @@ int run_export(const std::vector<std::string>& arguments)
     }
 
     // Only complete files take their names.
-    for (PendingFile& file : pending)
-        if (!file.install(error))
-            return refuse_output(error);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const SignalsHeld held;
+        const std::string temporary_name = pending[i].temporary_path();
+        if (!pending[i].commit())
+            return refuse_output("не записать " + finals[i] + ": " + std::strerror(pending[i].error_number()));
+        unguard_temporary_file(temporary_name);
+    }
     return 0;
 }

@@ -11,11 +11,11 @@
 
 #include "file_replace.h"
 #include "import_messages.h"
-#include "import_signals.h"
 #include "pcx_stream.h"
 #include "scan_colours.h"
 #include "scan_reader.h"
 #include "strip_reader.h"
+#include "temporary_cleanup.h"
 
 namespace {
 
@@ -37,17 +37,28 @@ public:
     {
         const SignalsHeld held;
         file.abandon();
-        guard_temporary_file("");
+        release();
     }
     bool begin(const std::string& path)
     {
         const SignalsHeld held;
         if (!file.begin(path))
             return false;
-        guard_temporary_file(file.temporary_path());
+        guarded_ = file.temporary_path();
+        // Room for this one name is always there.
+        guard_temporary_file(guarded_);
         return true;
     }
+    // Renamed or removed: the name is no longer the signal's to remove.
+    void release()
+    {
+        unguard_temporary_file(guarded_);
+        guarded_.clear();
+    }
     FileReplacement file;
+
+private:
+    std::string guarded_;
 };
 
 class Import {
@@ -168,7 +179,7 @@ ImportStatus Import::run()
     const SignalsHeld held;
     if (!pcx.finish(palette))
         return output_failed(output_problem(output.file.error_number()));
-    guard_temporary_file("");
+    output.release();
     return IMPORT_DONE;
 }
 

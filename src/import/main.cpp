@@ -1,4 +1,5 @@
 // tavro-import: a PNG, TIFF or JPEG scan made into the 256-colour PCX that tavro opens.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,8 +7,8 @@
 
 #include "import_cli.h"
 #include "import_run.h"
-#include "import_signals.h"
 #include "progress_bar.h"
+#include "temporary_cleanup.h"
 
 int main(int argc, char** argv)
 {
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
     case ImportCommand::run:
         break;
     }
-    catch_import_signals();
+    remove_temporaries_on_signals(SignalEnding::same_signal);
+    // A file grown past the file-size limit makes write() fail (an output
+    // error) instead of ending the process with SIGXFSZ.
+    ::signal(SIGXFSZ, SIG_IGN);
     ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr);
     return run_import(options, progress, stderr);
 }

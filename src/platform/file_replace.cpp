@@ -97,10 +97,26 @@ bool FileReplacement::write(std::string_view bytes, std::string* error)
     return true;
 }
 
-bool FileReplacement::commit(std::string* error)
+bool FileReplacement::close_descriptor(std::string* error)
 {
     if (fd_ < 0)
         return fail(error, "cannot write " + path_, EBADF);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(error, "cannot write " + temporary_, errno);
+    return true;
+}
+
+bool FileReplacement::commit(std::string* error)
+{
+    if (fd_ < 0 && temporary_.empty())
+        return fail(error, "cannot write " + path_, EBADF);
+    if (fd_ < 0) {
+        fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return fail(error, "cannot write " + temporary_, errno);
+    }
     // On disk before the rename, so that a crash of the machine cannot leave
     // the name on a file without its data.
     if (::fsync(fd_) != 0)

@@ -1,7 +1,8 @@
 #pragma once
 // Writing a file whole or not at all, for every file the programs write
-// under a fixed name (tavro.pro, tavro.pr1, tavronew.etl) and for the
-// importer's PCX, which is written a strip at a time.
+// under a fixed name (tavro.pro, tavro.pr1, tavronew.etl), for the
+// importer's PCX, which is written a strip at a time, and for the
+// exporter's files, all renamed only once all are complete.
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ public:
     bool write(std::string_view bytes, std::string* error = nullptr);
     bool commit(std::string* error = nullptr);
     void abandon();
+    // Closes the temporary file for a writer that opens temporary_path()
+    // by name itself; commit() opens it again to put it on disk.
+    bool close_descriptor(std::string* error = nullptr);
 
     // The temporary file while one exists, else empty.
     const std::string& temporary_path() const { return temporary_; }

@@ -509,6 +509,20 @@ TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
     EXPECT_EQ(read("layers/categories.csv"), "old");
 }
 
+TEST_F(Export, FolderUnderTheNameOfALayerIsRefusedBeforeAnythingIsReplaced)
+{
+    write_pcx("tiny.pcx", tiny_image());
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    fs::create_directories(folder / "layers/classes.png");
+    write("layers/categories.csv", "old");
+    const RunResult r = export_run("--out layers tiny.pcx");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/classes.png: ", 0), 0u) << r.err;
+    EXPECT_EQ(listing("layers"), (std::set<std::string>{"categories.csv", "classes.png"}));
+    EXPECT_EQ(read("layers/categories.csv"), "old");
+    EXPECT_TRUE(fs::is_directory(folder / "layers/classes.png"));
+}
+
 TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
 {
     write_pcx("big.pcx", patterned_image(3000, 3000));

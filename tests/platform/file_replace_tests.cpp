@@ -100,3 +100,27 @@ TEST(FileReplace, WritesThroughLinksAndNeverReplacesWhatIsNoPlainFile)
     EXPECT_EQ(entries_in(folder), 5u);
     fs::remove_all(folder);
 }
+
+TEST(FileReplace, TakesAFileWrittenByNameAfterItsDescriptorIsClosed)
+{
+    const auto folder = scratch_folder("replace-by-name");
+    const auto path = folder / "layer.png";
+    std::ofstream(path, std::ios::binary) << "old";
+    FileReplacement replacement;
+    ASSERT_TRUE(replacement.begin(path.string()));
+    ASSERT_TRUE(replacement.close_descriptor());
+    std::ofstream(replacement.temporary_path(), std::ios::binary) << "written by another writer";
+    EXPECT_EQ(contents_of(path), "old");
+    EXPECT_FALSE(replacement.write("more")) << "nothing to write through";
+    EXPECT_EQ(contents_of(path), "old");
+    EXPECT_EQ(entries_in(folder), 1u) << "the failed write removed the temporary file";
+
+    ASSERT_TRUE(replacement.begin(path.string()));
+    ASSERT_TRUE(replacement.close_descriptor());
+    std::ofstream(replacement.temporary_path(), std::ios::binary) << "new";
+    std::string error;
+    ASSERT_TRUE(replacement.commit(&error)) << error;
+    EXPECT_EQ(contents_of(path), "new");
+    EXPECT_EQ(entries_in(folder), 1u);
+    std::filesystem::remove_all(folder);
+}

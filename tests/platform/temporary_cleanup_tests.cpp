@@ -1,0 +1,125 @@
+// Temporary files removed when a signal ends the program, and how it ends.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "temporary_cleanup.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void make_file(const fs::path& path) { std::ofstream(path) << "part"; }
+
+struct Ending {
+    SignalEnding ending;
+    int signal_number;
+};
+
+class SignalledWriter : public testing::TestWithParam<Ending> {};
+
+// A child lists two of its three files, strikes one off again, tells the
+// parent it is ready and waits for the signal.
+TEST_P(SignalledWriter, RemovesTheListedFilesAndEndsAsAsked)
+{
+    const auto [ending, signal_number] = GetParam();
+    const auto folder = scratch_folder("cleanup-" + std::to_string(signal_number));
+    const fs::path listed = folder / "listed.tmp", struck = folder / "struck.tmp", other = folder / "other.tmp";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        remove_temporaries_on_signals(ending);
+        for (const fs::path& path : {listed, struck, other})
+            make_file(path);
+        if (!guard_temporary_file(listed.string()) || !guard_temporary_file(struck.string()))
+            _exit(2);
+        unguard_temporary_file(struck.string());
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (ending == SignalEnding::exit_status) {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+    }
+    EXPECT_FALSE(fs::exists(listed));
+    EXPECT_TRUE(fs::exists(struck));
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SignalledWriter,
+                         testing::Values(Ending{SignalEnding::exit_status, SIGINT},
+                                         Ending{SignalEnding::exit_status, SIGTERM},
+                                         Ending{SignalEnding::exit_status, SIGHUP},
+                                         Ending{SignalEnding::same_signal, SIGINT},
+                                         Ending{SignalEnding::same_signal, SIGTERM},
+                                         Ending{SignalEnding::same_signal, SIGHUP}),
+                         [](const testing::TestParamInfo<Ending>& param_info) {
+                             return std::string(param_info.param.ending == SignalEnding::exit_status ? "Exit" : "Raise") +
+                                    sigabbrev_np(param_info.param.signal_number);
+                         });
+
+TEST(TemporaryCleanup, AfterItStopsASignalActsAsEverAndRemovesNothing)
+{
+    const auto folder = scratch_folder("cleanup-stopped");
+    const fs::path listed = folder / "listed.tmp";
+    make_file(listed);
+    const pid_t child = fork();
+    if (child == 0) {
+        remove_temporaries_on_signals(SignalEnding::exit_status);
+        guard_temporary_file(listed.string());
+        stop_removing_temporaries();
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(fs::exists(listed));
+    fs::remove_all(folder);
+}
+
+TEST(TemporaryCleanup, RefusesANameWhenTheListIsFullAndTakesOnesAgainOnceStruckOff)
+{
+    std::vector<std::string> names;
+    bool refused = false;
+    for (int i = 0; i < 10000 && !refused; ++i) {
+        names.push_back("/no/such/folder/file-" + std::to_string(i) + ".tmp");
+        refused = !guard_temporary_file(names.back());
+    }
+    ASSERT_TRUE(refused) << "the fixed storage never filled";
+    names.pop_back();
+    EXPECT_GE(names.size(), 164u) << "room for every file of the largest export";
+    // A name too long for what is left, however many entries are free.
+    for (const std::string& name : names)
+        unguard_temporary_file(name);
+    EXPECT_FALSE(guard_temporary_file(std::string(size_t{2} << 20, 'x')));
+    EXPECT_FALSE(guard_temporary_file(""));
+    for (const std::string& name : names)
+        EXPECT_TRUE(guard_temporary_file(name)) << name;
+    stop_removing_temporaries();
+    EXPECT_TRUE(guard_temporary_file(names.front()));
+    stop_removing_temporaries();
+}
+
+}  // namespace
