@@ -14,22 +14,40 @@ int16_t open_row_stream(const std::string& path, RowStream& rows)
         code = check_header_decodable(rows.header);
     if (code != 0)
         return code;
-    rows.stream.reset(std::fopen(path.c_str(), "rb"));
-    if (!rows.stream)
+    ImageStream stream(std::fopen(path.c_str(), "rb"));
+    if (!stream)
         return KIT_ERROR_OPEN;
     int32_t data_end = 0;
-    if (std::fseek(rows.stream.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(rows.stream.get());
+    if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(stream.get());
         data_end = size < 0 || size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
     }
-    rows.width = rows.header.width();
-    rows.height = rows.header.height();
-    rows.bytes_per_line = rows.header.bytes_per_line();
+    const PcxHeader header = rows.header;
+    start_row_stream(rows, std::move(stream), header.height(), header.bytes_per_line(), data_end);
+    rows.header = header;
+    rows.width = header.width();
+    return 0;
+}
+
+void start_row_stream(RowStream& rows, ImageStream stream, int32_t height, int32_t line_length, int32_t data_end)
+{
+    rows = RowStream{};
+    rows.stream = std::move(stream);
+    rows.width = line_length;
+    rows.height = height;
+    rows.bytes_per_line = line_length;
     rows.buffer.assign(READ_BUFFER_SIZE, 0);
-    rows.line.assign(static_cast<size_t>(rows.bytes_per_line), 0);
+    rows.line.assign(static_cast<size_t>(line_length), 0);
     rows.reader = EncodedReader{rows.stream.get(), &rows.buffer, data_end};
     rows.reader.seek(PCX_DATA_START);
-    return 0;
+}
+
+void restart_row_stream(RowStream& rows)
+{
+    rows.next_row = 0;
+    rows.data_left = true;
+    rows.reader = EncodedReader{rows.stream.get(), &rows.buffer, rows.reader.data_end};
+    rows.reader.seek(PCX_DATA_START);
 }
 
 const uint8_t* next_row(RowStream& rows)
