@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the program need.
 # As root it installs what is missing; otherwise it names the command and stops.
-#   --test   also what the tests need to drive the real window on a virtual X server
+#   --test   also what the tests need to drive the real window on a virtual X server,
+#            and Pillow for Debian's python3, which writes PCX files for the importer's tests
 #   --bench  also what `make bench` needs: Google Benchmark, the peers that
 #            bench/compare runs side by side (Pillow for Debian's python3,
 #            netpbm's pcxtoppm, GNU time for peak memory, pngquant for the
@@ -22,10 +23,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libtiff-dev libjpeg-dev libpotrace-dev console-setup-linux googletest libgtest-dev"
 case "${1:-}" in
 --test)
-    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time"
+    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time python3-pil"
     ;;
 --test-clang)
-    packages="$packages xvfb xauth xdotool x11-apps clang-14"
+    packages="$packages xvfb xauth xdotool x11-apps clang-14 python3-pil"
     ;;
 --bench)
     packages="$packages libbenchmark-dev python3-pil netpbm time potrace"

@@ -84,7 +84,7 @@ ImportCommand parse_import_command_line(int count, const char* const* arguments,
 std::string import_usage_text()
 {
     return "Использование: tavro-import [--colours N] [--dither] [--quiet] ВХОД ВЫХОД.pcx\n"
-           "Делает из скана PNG, TIFF или JPEG 256-цветный PCX, с которым работает tavro.\n"
+           "Делает из скана PNG, TIFF, JPEG или PCX 256-цветный PCX, с которым работает tavro.\n"
            "\n"
            "  --colours N  не больше N цветов в палитре (от 2 до 256, обычно 256)\n"
            "  --dither     рассеивать ошибку цвета (для фотографий; обычно нет)\n"

@@ -30,7 +30,7 @@ std::string input_problem(const ScanError& error)
             return std::string("не открывается: ") + std::strerror(error.error_number);
         }
     case ScanFailure::not_image:
-        return error.detail == "empty" ? "пустой файл" : "не изображение PNG, TIFF или JPEG";
+        return error.detail == "empty" ? "пустой файл" : "не изображение PNG, TIFF, JPEG или PCX";
     case ScanFailure::unsupported:
         return with_detail("такой " + format + " не читается", error.detail);
     case ScanFailure::damaged:

@@ -1,4 +1,4 @@
-// tavro-import: a PNG, TIFF or JPEG scan made into the 256-colour PCX that tavro opens.
+// tavro-import: a PNG, TIFF, JPEG or PCX scan made into the 256-colour PCX that tavro opens.
 #include <signal.h>
 #include <unistd.h>
 

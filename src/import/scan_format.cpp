@@ -23,6 +23,12 @@ ScanFormat scan_format_of(std::span<const uint8_t> first_bytes)
         return ScanFormat::tiff;
     if (starts_with(first_bytes, {0xFF, 0xD8, 0xFF}))
         return ScanFormat::jpeg;
+    // PCX: the maker's byte 10, a version (0, 2, 3, 4 or 5), the encoding (0 none, 1
+    // run-length) and the bits of a pixel in each plane.
+    if (first_bytes.size() >= 4 && first_bytes[0] == 0x0A &&
+        (first_bytes[1] == 0 || (first_bytes[1] >= 2 && first_bytes[1] <= 5)) && first_bytes[2] <= 1 &&
+        (first_bytes[3] == 1 || first_bytes[3] == 2 || first_bytes[3] == 4 || first_bytes[3] == 8))
+        return ScanFormat::pcx;
     return ScanFormat::unknown;
 }
 
@@ -46,6 +52,8 @@ const char* scan_format_name(ScanFormat format)
         return "TIFF";
     case ScanFormat::jpeg:
         return "JPEG";
+    case ScanFormat::pcx:
+        return "PCX";
     case ScanFormat::unknown:
         break;
     }

@@ -84,6 +84,9 @@ std::unique_ptr<ScanReader> open_scan(const std::string& path, ScanError& error,
         case ScanFormat::jpeg:
             scan = open_jpeg_scan(file, error, limits);
             break;
+        case ScanFormat::pcx:
+            scan = open_pcx_scan(file, error, limits);
+            break;
         case ScanFormat::unknown:
             break;
         }

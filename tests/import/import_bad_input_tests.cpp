@@ -23,6 +23,8 @@ std::vector<uint8_t> good_file(const fs::path& folder, const std::string& name)
         write_png_scan(path, picture, {});
     else if (name.ends_with(".tif"))
         write_tiff_scan(path, picture, {});
+    else if (name.ends_with(".pcx"))
+        write_pcx_scan(path, picture, {});
     else
         write_jpeg_scan(path, picture, {});
     std::vector<uint8_t> bytes = read_bytes(path);
@@ -89,6 +91,17 @@ std::vector<uint8_t> png_with_a_stored_pixel_changed()
     // Half a row before the stream's Adler-32: the middle of the last row.
     png[data_at + stored.size() - 4 - WIDTH * 3 / 2] ^= 0x40;
     return png;
+}
+
+// The 64 x 48 24-bit PCX with header bytes changed: {offset, value} pairs.
+std::function<std::vector<uint8_t>(const fs::path&)> pcx_with(std::vector<std::pair<size_t, uint8_t>> changes)
+{
+    return [changes](const fs::path& f) {
+        std::vector<uint8_t> bytes = good_file(f, "x.pcx");
+        for (const auto& [at, value] : changes)
+            bytes[at] = value;
+        return bytes;
+    };
 }
 
 // A JPEG whose frame header says `height` rows.
@@ -176,9 +189,9 @@ std::vector<BadCase> bad_cases()
         {"InputEmpty", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>{}; }), "scan.png out.pcx", 2,
          "tavro-import: scan.png: пустой файл\n"},
         {"InputNotAnImage", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}; }),
-         "scan.png out.pcx", 2, "tavro-import: scan.png: не изображение PNG, TIFF или JPEG\n"},
-        {"InputAPcx", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>(200, 0x0A); }),
-         "scan.png out.pcx", 2, "tavro-import: scan.png: не изображение PNG, TIFF или JPEG\n"},
+         "scan.png out.pcx", 2, "tavro-import: scan.png: не изображение PNG, TIFF, JPEG или PCX\n"},
+        {"InputLikeNoFormat", file("scan.png", [](const fs::path&) { return std::vector<uint8_t>(200, 0x0A); }),
+         "scan.png out.pcx", 2, "tavro-import: scan.png: не изображение PNG, TIFF, JPEG или PCX\n"},
         {"PngSignatureOnly", file("scan.png", [](const fs::path& f) { return cut(good_file(f, "x.png"), 8); }),
          "scan.png out.pcx", 2, "tavro-import: scan.png: PNG обрезан или повреждён (файл обрывается)\n"},
         {"PngCutInItsData", file("scan.png", [](const fs::path& f) {
@@ -235,6 +248,24 @@ std::vector<BadCase> bad_cases()
          "scan.jpg out.pcx", 2, "tavro-import: scan.jpg: пустое изображение, размер 64 x 0\n"},
         {"JpegTooTall", file("scan.jpg", [](const fs::path& f) { return jpeg_with_height(good_file(f, "x.jpg"), 40000); }),
          "scan.jpg out.pcx", 2, "tavro-import: scan.jpg: размер 64 x 40000 больше предела 32767 x 32767\n"},
+        {"PcxHeaderCut", file("old.pcx", [](const fs::path& f) { return cut(good_file(f, "x.pcx"), 60); }),
+         "old.pcx out.pcx", 2, "tavro-import: old.pcx: PCX обрезан или повреждён (файл короче заголовка)\n"},
+        // One colour, (12, 20, 36): each plane's 64 bytes are a run of 63 and a single
+        // byte, 3 bytes, so 9 a row; 100 bytes of data end in row 12.
+        {"PcxCutInItsData", file("old.pcx", [](const fs::path&) {
+             return cut(pcx_scan_bytes(known_picture(grid_colours(1), 64, 48), {}), 128 + 100);
+         }), "old.pcx out.pcx", 2, "tavro-import: old.pcx: PCX обрезан или повреждён (файл обрывается на строке 12)\n"},
+        {"PcxZeroWidth", file("old.pcx", pcx_with({{8, 0xFF}, {9, 0xFF}})), "old.pcx out.pcx", 2,
+         "tavro-import: old.pcx: пустое изображение, размер 0 x 48\n"},
+        // xmin -20000, xmax 20000.
+        {"PcxTooWide", file("old.pcx", pcx_with({{4, 0xE0}, {5, 0xB1}, {8, 0x20}, {9, 0x4E}})), "old.pcx out.pcx", 2,
+         "tavro-import: old.pcx: размер 40001 x 48 больше предела 32767 x 32767\n"},
+        {"PcxLinesShorterThanTheWidth", file("old.pcx", pcx_with({{66, 10}, {67, 0}})), "old.pcx out.pcx", 2,
+         "tavro-import: old.pcx: PCX обрезан или повреждён (в строке 10 байт, а нужно 64)\n"},
+        {"PcxNotEncoded", file("old.pcx", pcx_with({{2, 0}})), "old.pcx out.pcx", 2,
+         "tavro-import: old.pcx: такой PCX не читается (без сжатия)\n"},
+        {"PcxFourPlanesOf8Bits", file("old.pcx", pcx_with({{65, 4}})), "old.pcx out.pcx", 2,
+         "tavro-import: old.pcx: такой PCX не читается (бит на пиксель: 8, плоскостей: 4)\n"},
 
         // The output.
         {"OutputAFolder", [](const fs::path& f) {

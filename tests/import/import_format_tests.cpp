@@ -49,6 +49,38 @@ FormatCase jpeg(std::string name, std::vector<Rgba> colours, JpegVariant variant
             true, dpi};
 }
 
+FormatCase pcx(std::string name, std::vector<Rgba> colours, PcxVariant variant)
+{
+    const int dpi = variant.dpi ? variant.dpi : 300;
+    return {std::move(name), "old.pcx", known_picture(std::move(colours)),
+            [variant](const std::string& path, const ScanPicture& p) { return write_pcx_scan(path, p, variant); },
+            false, dpi};
+}
+
+PcxVariant pcx_of(PcxVariant::Kind kind, int bits, int planes)
+{
+    PcxVariant v;
+    v.kind = kind;
+    v.bits = bits;
+    v.planes = planes;
+    return v;
+}
+
+// The standard 16 colours a version 3 file, without a table of its own, is shown in.
+std::vector<Rgba> ega_colours()
+{
+    std::vector<Rgba> colours;
+    for (int k = 0; k < 16; ++k) {
+        const int bright = k & 8 ? 85 : 0;
+        Rgba c = {static_cast<uint8_t>((k & 4 ? 170 : 0) + bright), static_cast<uint8_t>((k & 2 ? 170 : 0) + bright),
+                  static_cast<uint8_t>((k & 1 ? 170 : 0) + bright), 255};
+        if (k == 6)
+            c[1] = 85; // brown, not dark yellow
+        colours.push_back(c);
+    }
+    return colours;
+}
+
 // The transparent colour of a tRNS chunk is the table's colour 1.
 std::vector<Rgba> colour_1_clear(std::vector<Rgba> colours)
 {
@@ -211,6 +243,33 @@ std::vector<FormatCase> format_cases()
             return v;
         }(), false, 300),
 
+        pcx("Pcx24BitsInThreePlanes", colours, pcx_of(PcxVariant::rgb, 8, 3)),
+        pcx("Pcx24BitsRunsAcrossPlanes", colours, [] {
+            PcxVariant v = pcx_of(PcxVariant::rgb, 8, 3);
+            v.runs_across_planes = true;
+            v.padding = 1;
+            return v;
+        }()),
+        pcx("Pcx256ColoursPaletteBlock", colours, pcx_of(PcxVariant::indexed, 8, 1)),
+        pcx("Pcx256GreysWithoutPaletteBlock", grey_levels(8), pcx_of(PcxVariant::grey, 8, 1)),
+        pcx("PcxBlackAndWhite", grey_levels(1), pcx_of(PcxVariant::black_and_white, 1, 1)),
+        pcx("Pcx16ColoursInFourPlanes", grid_colours(16), pcx_of(PcxVariant::indexed, 1, 4)),
+        pcx("Pcx8ColoursInThreePlanes", grid_colours(8), pcx_of(PcxVariant::indexed, 1, 3)),
+        pcx("Pcx4ColoursInTwoPlanes", grid_colours(4), pcx_of(PcxVariant::indexed, 1, 2)),
+        pcx("Pcx16ColoursPacked", grid_colours(16), pcx_of(PcxVariant::indexed, 4, 1)),
+        pcx("Pcx4ColoursPacked", grid_colours(4), pcx_of(PcxVariant::indexed, 2, 1)),
+        pcx("PcxVersion3StandardColours", ega_colours(), [] {
+            PcxVariant v = pcx_of(PcxVariant::indexed, 1, 4);
+            v.version = 3;
+            v.padding = 3;
+            return v;
+        }()),
+        pcx("PcxResolution", colours, [] {
+            PcxVariant v = pcx_of(PcxVariant::rgb, 8, 3);
+            v.dpi = 150;
+            return v;
+        }()),
+
         jpeg("JpegColour", colours, {}),
         jpeg("JpegGrey", grey_levels(8), {true}),
         jpeg("JpegProgressive", colours, {false, true}),
@@ -293,5 +352,42 @@ TEST_P(ImportedFormats, ShowTheKnownPictureAndOpenInTavro)
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportedFormats, testing::ValuesIn(format_cases()),
                          [](const testing::TestParamInfo<FormatCase>& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+// PCX files written by another program: Pillow saves the known picture in each of the
+// modes it writes as PCX (black and white, grey, 256 colours, 24-bit) and dumps its own
+// reading of each file; the import must show what Pillow shows, to the grid step.
+TEST_F(ImportRun, PcxFilesWrittenByPillowShowWhatPillowReadsInThem)
+{
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+        GTEST_SKIP() << "Debian's python3-pil is not installed (scripts/install-deps.sh --test)";
+    const ScanPicture picture = known_picture(grid_colours(48));
+    ASSERT_TRUE(write_png_scan(path("known.png"), picture, {}));
+    const std::string script = "from PIL import Image\n"
+                               "known = Image.open('known.png')\n"
+                               "for mode in ('1', 'L', 'P', 'RGB'):\n"
+                               "    known.convert(mode).save(mode + '.pcx')\n"
+                               "    shown = Image.open(mode + '.pcx').convert('RGB')\n"
+                               "    open(mode + '.rgb', 'wb').write(shown.tobytes())\n";
+    write_bytes(path("write.py"), std::vector<uint8_t>(script.begin(), script.end()));
+    ASSERT_EQ(std::system(("cd '" + folder.string() + "' && /usr/bin/python3 write.py").c_str()), 0);
+    for (const std::string mode : {"1", "L", "P", "RGB"}) {
+        SCOPED_TRACE(mode);
+        const RunResult r = import(mode + ".pcx out.pcx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<uint8_t> truth = read_bytes(path(mode + ".rgb"));
+        const PlainPcx file = pcx("out.pcx");
+        ASSERT_TRUE(file.ok);
+        const std::vector<uint8_t> shown = shown_rgb(file);
+        ASSERT_EQ(shown.size(), truth.size());
+        int worst = 0;
+        for (size_t i = 0; i < truth.size(); ++i)
+            worst = std::max(worst, std::abs(int{shown[i]} - int{truth[i]}));
+        EXPECT_LE(worst, 3);
+    }
+}
 
 }  // namespace

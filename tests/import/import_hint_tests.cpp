@@ -32,6 +32,15 @@ std::vector<HintCase> hint_cases()
          "tavro: my map's.png - это изображение PNG; PCX из него делает tavro-import 'my map'\\''s.png' 'my map'\\''s.pcx'\n"},
         {"NameLikeAnOption", "-scan.png", [picture](const std::string& p) { return write_png_scan(p, picture, {}); },
          "tavro: -scan.png - это изображение PNG; PCX из него делает tavro-import -- -scan.png -scan.pcx\n"},
+        // A PCX of 16 colours in planes: tavro refuses its header, the importer reads
+        // it, but a PCX is not pointed to the importer.
+        {"PcxOfSixteenColoursInPlanes", "ega.pcx", [](const std::string& p) {
+             PcxVariant planes;
+             planes.kind = PcxVariant::indexed;
+             planes.bits = 1;
+             planes.planes = 4;
+             return write_pcx_scan(p, known_picture(grid_colours(16)), planes);
+         }, ""},
         {"NotAScan", "notes.txt", [](const std::string& p) {
              write_bytes(p, {'n', 'o', 't', 'e', 's'});
              return true;

@@ -341,6 +341,101 @@ bool write_jpeg_scan(const std::string& path, const ScanPicture& picture, const 
     return std::fclose(file) == 0;
 }
 
+namespace {
+
+void put_pcx_word(std::vector<uint8_t>& bytes, size_t at, int value)
+{
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Runs of up to 63 bytes; a single byte below 0xC0 stands for itself.
+void encode_pcx(const std::vector<uint8_t>& line, std::vector<uint8_t>& out)
+{
+    for (size_t i = 0; i < line.size();) {
+        size_t run = 1;
+        while (i + run < line.size() && run < 63 && line[i + run] == line[i])
+            ++run;
+        if (run > 1 || line[i] >= 0xC0)
+            out.push_back(static_cast<uint8_t>(0xC0 | run));
+        out.push_back(line[i]);
+        i += run;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> pcx_scan_bytes(const ScanPicture& picture, const PcxVariant& v)
+{
+    std::vector<uint8_t> bytes(128, 0);
+    bytes[0] = 10;
+    bytes[1] = static_cast<uint8_t>(v.version);
+    bytes[2] = 1;
+    bytes[3] = static_cast<uint8_t>(v.bits);
+    put_pcx_word(bytes, 8, picture.width - 1);
+    put_pcx_word(bytes, 10, picture.height - 1);
+    put_pcx_word(bytes, 12, v.dpi);
+    put_pcx_word(bytes, 14, v.dpi);
+    if (v.kind == PcxVariant::indexed && v.bits * v.planes <= 4 && v.version != 3)
+        for (size_t k = 0; k < picture.colours.size() && k < 16; ++k)
+            for (size_t c = 0; c < 3; ++c)
+                bytes[16 + k * 3 + c] = picture.colours[k][c];
+    bytes[65] = static_cast<uint8_t>(v.planes);
+    const int per_plane = (picture.width * v.bits + 7) / 8 + v.padding;
+    put_pcx_word(bytes, 66, per_plane);
+    bytes[68] = v.kind == PcxVariant::grey ? 2 : 1;
+    std::vector<uint8_t> scan_line;
+    for (int y = 0; y < picture.height; ++y) {
+        std::vector<std::vector<uint8_t>> planes(static_cast<size_t>(v.planes), std::vector<uint8_t>(static_cast<size_t>(per_plane), 0));
+        for (int x = 0; x < picture.width; ++x) {
+            const int index = picture.index[static_cast<size_t>(y) * picture.width + x];
+            const Rgba& colour = picture.colours[static_cast<size_t>(index)];
+            const auto byte = static_cast<size_t>(x * v.bits / 8);
+            const int shift = 8 - v.bits - (x * v.bits) % 8;
+            switch (v.kind) {
+            case PcxVariant::rgb:
+                for (size_t c = 0; c < 3; ++c)
+                    planes[c][static_cast<size_t>(x)] = colour[c];
+                break;
+            case PcxVariant::grey:
+                planes[0][static_cast<size_t>(x)] = colour[0];
+                break;
+            case PcxVariant::black_and_white:
+                planes[0][byte] |= static_cast<uint8_t>((colour[0] == 255) << shift);
+                break;
+            case PcxVariant::indexed:
+                for (int p = 0; p < v.planes; ++p) {
+                    const int part = v.planes == 1 ? index : index >> p & 1;
+                    planes[static_cast<size_t>(p)][byte] |= static_cast<uint8_t>(part << shift);
+                }
+                break;
+            }
+        }
+        if (v.runs_across_planes) {
+            scan_line.clear();
+            for (const auto& plane : planes)
+                scan_line.insert(scan_line.end(), plane.begin(), plane.end());
+            encode_pcx(scan_line, bytes);
+        } else {
+            for (const auto& plane : planes)
+                encode_pcx(plane, bytes);
+        }
+    }
+    if (v.kind == PcxVariant::indexed && v.bits == 8) {
+        bytes.push_back(12);
+        for (size_t k = 0; k < 256; ++k)
+            for (size_t c = 0; c < 3; ++c)
+                bytes.push_back(k < picture.colours.size() ? picture.colours[k][c] : 0);
+    }
+    return bytes;
+}
+
+bool write_pcx_scan(const std::string& path, const ScanPicture& picture, const PcxVariant& variant)
+{
+    write_bytes(path, pcx_scan_bytes(picture, variant));
+    return true;
+}
+
 std::vector<uint8_t> read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,6 @@
 #pragma once
 // Scans for the importer's tests, written by the libraries' own writers (libpng,
-// libtiff, libjpeg) from one known picture: a few dozen colours (or grey levels) in
+// libtiff, libjpeg; PCX by hand) from one known picture: a few dozen colours (or grey levels) in
 // blocks and stripes, so that runs, odd sizes and partial tiles all occur. Each
 // fixture comes with the R, G, B a plain reader of its format shows, laid over white.
 #include <array>
@@ -69,6 +69,22 @@ struct JpegVariant {
     int dpi = 0;        // JFIF density in dots per inch when not 0
 };
 bool write_jpeg_scan(const std::string& path, const ScanPicture& picture, const JpegVariant& variant);
+
+// PCX files of the kinds other programs write, encoded here packet by packet: the colour
+// table is the picture's (in the header for 16 colours or fewer, in the block at the end
+// for 256), or R, G and B in planes of their own, or grey bytes, or one bit of white.
+struct PcxVariant {
+    enum Kind { rgb, indexed, grey, black_and_white };
+    Kind kind = rgb;
+    int bits = 8;
+    int planes = 3;
+    int version = 5;                 // 3: no colours in the header
+    bool runs_across_planes = false; // one run may carry from a plane into the next
+    int padding = 0;                 // bytes per line beyond the least, per plane
+    int dpi = 0;                     // both header fields when not 0
+};
+std::vector<uint8_t> pcx_scan_bytes(const ScanPicture& picture, const PcxVariant& variant);
+bool write_pcx_scan(const std::string& path, const ScanPicture& picture, const PcxVariant& variant);
 
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
