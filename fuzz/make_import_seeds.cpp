@@ -53,7 +53,23 @@ int main(int argc, char** argv)
     ok &= write_jpeg_scan(at("jpeg-progressive"), colours, {false, true, false, 75});
     ok &= write_jpeg_scan(at("jpeg-grey"), known_picture(grey_levels(8), 9, 7), {true, false, false, 75});
     ok &= write_jpeg_scan(at("jpeg-cmyk"), colours, {false, false, true, 75});
-    for (const char* name : {"png-rgb8", "tiff-rgb-lzw", "jpeg-colour"}) {
+    PcxVariant indexed;
+    indexed.kind = PcxVariant::indexed;
+    indexed.planes = 1;
+    ok &= write_pcx_scan(at("pcx-rgb24"), colours, {});
+    ok &= write_pcx_scan(at("pcx-palette8"), colours, indexed);
+    indexed.bits = 1;
+    indexed.planes = 4;
+    ok &= write_pcx_scan(at("pcx-planes4"), colours, indexed);
+    indexed.bits = 2;
+    indexed.planes = 1;
+    ok &= write_pcx_scan(at("pcx-packed2"), known_picture(grid_colours(4), 9, 7), indexed);
+    PcxVariant black_and_white;
+    black_and_white.kind = PcxVariant::black_and_white;
+    black_and_white.bits = 1;
+    black_and_white.planes = 1;
+    ok &= write_pcx_scan(at("pcx-black-and-white"), grey, black_and_white);
+    for (const char* name : {"png-rgb8", "tiff-rgb-lzw", "jpeg-colour", "pcx-rgb24"}) {
         std::vector<uint8_t> bytes = read_bytes(at(name));
         bytes.resize(bytes.size() * 2 / 3);
         write_bytes(at(std::string(name) + "-cut"), bytes);
