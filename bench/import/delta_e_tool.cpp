@@ -3,6 +3,10 @@
 //   import_delta_e --floor SOURCE.png      the same for every pixel given its nearest colour
 //                                          (by CIEDE2000) of the 6-bit grid, 4 x level per
 //                                          byte: the least any palette on the grid can do
+//   import_delta_e --as-shown SOURCE.png RESULT.png
+//                                          the result as tavro's 6-bit colour registers show
+//                                          it: every byte taken down to a multiple of 4, as
+//                                          the palette byte divided by 4 is loaded
 #include "ciede2000.h"
 #include "png_rgb.h"
 
@@ -42,8 +46,13 @@ void nearest_on_grid(uint8_t* p)
 int main(int argc, char** argv)
 {
     const bool floor = argc == 3 && std::strcmp(argv[1], "--floor") == 0;
+    const bool as_shown = argc == 4 && std::strcmp(argv[1], "--as-shown") == 0;
+    if (as_shown) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: import_delta_e SOURCE.png RESULT.png | --floor SOURCE.png\n");
+        std::fprintf(stderr, "usage: import_delta_e [--as-shown] SOURCE.png RESULT.png | --floor SOURCE.png\n");
         return 2;
     }
     try {
@@ -69,6 +78,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "import_delta_e: the images differ in size\n");
                 return 1;
             }
+            if (as_shown)
+                for (uint8_t& byte : result.rgb)
+                    byte = static_cast<uint8_t>(byte & ~3u);
         }
         std::vector<CieLab> lab(1 << 24);
         std::vector<char> known(1 << 24, 0);

@@ -4,7 +4,8 @@
 # our colours (import_quantise) and with the peers - pngquant, ImageMagick, Pillow's
 # median cut and libimagequant, none dithering - and measures each result against its
 # source (import_delta_e: mean and 95th percentile of the per-pixel CIEDE2000, and the
-# 6-bit grid's floor). The table goes to standard output and BUILD_DIR/bench-import/quality.md,
+# 6-bit grid's floor), and again as tavro's 6-bit colour registers show each result. The
+# tables go to standard output and BUILD_DIR/bench-import/quality.md and quality-as-shown.md,
 # the colours' throughput on a 12000 x 9000 scan to BUILD_DIR/bench-import/throughput.txt.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +31,13 @@ table=$work/quality.md
     echo "| scan | grid floor | ours mean / p95 | pngquant | ImageMagick | Pillow median cut | Pillow libimagequant |"
     echo "|---|---|---|---|---|---|---|"
 } > "$table"
+# The same results as tavro shows them: its colour registers take each palette byte
+# divided by 4, so a peer's colours lose their two low bits there (ours have none).
+shown=$work/quality-as-shown.md
+{
+    echo "| scan | ours mean / p95 | pngquant | ImageMagick | Pillow median cut | Pillow libimagequant |"
+    echo "|---|---|---|---|---|---|"
+} > "$shown"
 echo "$scans" | while read -r name kind width height seed; do
     src=$work/$name.png
     "$bin/import_scan_maker" "$kind" "$width" "$height" "$seed" "$src"
@@ -44,9 +52,18 @@ echo "$scans" | while read -r name kind width height seed; do
         row="$row | $("$bin/import_delta_e" "$src" "$work/$name.$who.png" | awk '{printf "%.3f / %.2f", $1, $2}')"
     done
     echo "$row |" >> "$table"
+    row="| $name"
+    for who in ours pngquant magick mediancut libimagequant; do
+        row="$row | $("$bin/import_delta_e" --as-shown "$src" "$work/$name.$who.png" | awk '{printf "%.3f / %.2f", $1, $2}')"
+    done
+    echo "$row |" >> "$shown"
 done
 "$python" "$here/summarise.py" "$table" >> "$table"
+"$python" "$here/summarise.py" "$shown" >> "$shown"
 cat "$table"
+echo
+echo "As tavro shows them:"
+cat "$shown"
 
 # Throughput and memory of the colours alone on a 12000 x 9000 scan (the land-cover map
 # and the photograph repeated, with fresh noise): census, choice and mapping.

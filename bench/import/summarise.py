@@ -5,11 +5,15 @@ import math
 import sys
 
 rows = []
+ours_column = None
 for line in open(sys.argv[1], encoding="utf-8"):
     cells = [c.strip() for c in line.strip().strip("|").split("|")]
-    if len(cells) < 7 or cells[0] in ("scan",) or cells[0].startswith("---"):
+    if cells[0] == "scan":  # the header: ours, then the peers
+        ours_column = next(i for i, c in enumerate(cells) if c.startswith("ours"))
         continue
-    means = [float(c.split("/")[0]) for c in cells[2:]]
+    if ours_column is None or len(cells) <= ours_column + 1 or cells[0].startswith("---"):
+        continue
+    means = [float(c.split("/")[0]) for c in cells[ours_column:]]
     rows.append((cells[0], means[0], min(means[1:])))
 
 def geomean(values):
