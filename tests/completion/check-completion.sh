@@ -41,15 +41,17 @@ maps
 old.pcx
 sub dir
 with space.pcx'
-images='c.png
+images='B.PCX
+a.pcx
+c.png
 d.TIFF
 e.tif
 f.jpg
 g.JPEG
-h.bmp
 maps
 old.pcx
-sub dir'
+sub dir
+with space.pcx'
 everything=$(ls -A | LC_ALL=C sort)
 
 check "$pcx" tavro ""
