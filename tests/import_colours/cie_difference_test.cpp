@@ -26,6 +26,10 @@ TEST(CieDifference, SeriesAgreeWithTheMathsLibrary)
     }
     for (double x = -130; x <= 1; x += 0.37)
         ASSERT_NEAR(series_exp(x), std::exp(x), 1e-12 * std::exp(x)) << x;
+    // Across the halving points of the mantissa and far from 1 either way.
+    for (double x = 1e-9; x < 1e9; x *= 1.0137)
+        ASSERT_NEAR(series_log(x), std::log(x), 4e-16 * std::max(1.0, std::fabs(std::log(x)))) << x;
+    EXPECT_EQ(series_log(1.0), 0.0);
 }
 
 TEST(CieDifference, MatchesThePublishedTestPairs)

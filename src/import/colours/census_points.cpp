@@ -1,7 +1,7 @@
 #include "census_points.h"
 
 #include "parallel_chunks.h"
-#include "metric_space.h"
+#include "choice_space.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,7 +18,7 @@ std::vector<CensusPoint> census_points(const ColourCensus::State& census)
             const double n = static_cast<double>(cell.count);
             const SrgbColour mean{static_cast<double>(cell.red) / n, static_cast<double>(cell.green) / n,
                                   static_cast<double>(cell.blue) / n};
-            parts[chunk].push_back({to_metric(mean), n, static_cast<int>(c)});
+            parts[chunk].push_back({to_choice_space(mean), n, static_cast<int>(c)});
         }
     });
     std::vector<CensusPoint> points;
@@ -27,13 +27,13 @@ std::vector<CensusPoint> census_points(const ColourCensus::State& census)
     return points;
 }
 
-std::vector<OklabColour> grid_colours_in_oklab()
+std::vector<OklabColour> grid_colours_in_choice_space()
 {
     std::vector<OklabColour> grid(GRID_CELLS);
     for_each_chunk(GRID_CELLS, 4096, [&](size_t, size_t begin, size_t end) {
         for (size_t c = begin; c < end; ++c) {
             const int cell = static_cast<int>(c);
-            grid[c] = to_metric({double(cell_red(cell)), double(cell_green(cell)), double(cell_blue(cell))});
+            grid[c] = to_choice_space({double(cell_red(cell)), double(cell_green(cell)), double(cell_blue(cell))});
         }
     });
     return grid;
@@ -41,7 +41,7 @@ std::vector<OklabColour> grid_colours_in_oklab()
 
 int nearest_grid_cell(const OklabColour& colour, const std::vector<OklabColour>& grid)
 {
-    const SrgbColour rgb = from_metric(colour);
+    const SrgbColour rgb = from_choice_space(colour);
     int low[3];
     const double components[3] = {rgb.red, rgb.green, rgb.blue};
     for (int i = 0; i < 3; ++i)

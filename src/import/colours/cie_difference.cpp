@@ -79,14 +79,50 @@ double series_exp(double x)
     return sum;
 }
 
+double series_log(double x)
+{
+    // x = m 2^k with m in [1/sqrt 2, sqrt 2), exactly; then ln m = 2 atanh(z),
+    // z = (m - 1) / (m + 1), |z| < 0.172, by its series.
+    constexpr double LN2 = 0.69314718055994530942;
+    int k = 0;
+    double m = std::frexp(x, &k);
+    if (m < 0.70710678118654752440) {
+        m *= 2;
+        --k;
+    }
+    const double z = (m - 1) / (m + 1), z2 = z * z;
+    double term = z, sum = 0;
+    for (int n = 0; n < 11; ++n) { // 0.172^23 / 23 is below 1e-18
+        sum += term / (2 * n + 1);
+        term *= z2;
+    }
+    return k * LN2 + 2 * sum;
+}
+
 CieLabColour cielab_of(uint8_t red, uint8_t green, uint8_t blue)
 {
-    const double r = srgb_to_linear(red), g = srgb_to_linear(green), b = srgb_to_linear(blue);
+    return cielab_of(SrgbColour{double(red), double(green), double(blue)});
+}
+
+CieLabColour cielab_of(const SrgbColour& colour)
+{
+    const double r = srgb_to_linear(colour.red), g = srgb_to_linear(colour.green), b = srgb_to_linear(colour.blue);
     const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
     const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
     const double z = 0.0193339 * r + 0.1191920 * g + 0.9503041 * b;
     const double fx = lab_f(x / 0.95047), fy = lab_f(y), fz = lab_f(z / 1.08883);
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+SrgbColour srgb_of(const CieLabColour& colour)
+{
+    constexpr double delta = 6.0 / 29.0;
+    auto f_inverse = [](double f) { return f > delta ? f * f * f : 3 * delta * delta * (f - 4.0 / 29.0); };
+    const double fy = (colour.l + 16) / 116, fx = fy + colour.a / 500, fz = fy - colour.b / 200;
+    const double x = f_inverse(fx) * 0.95047, y = f_inverse(fy), z = f_inverse(fz) * 1.08883;
+    return {linear_to_srgb(3.2404542 * x - 1.5371385 * y - 0.4985314 * z),
+            linear_to_srgb(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z),
+            linear_to_srgb(0.0556434 * x - 0.2040259 * y + 1.0572252 * z)};
 }
 
 double cie_de2000(const CieLabColour& x, const CieLabColour& y)

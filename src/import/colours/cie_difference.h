@@ -11,8 +11,14 @@ struct CieLabColour {
     double l = 0, a = 0, b = 0;
 };
 
+struct SrgbColour;
+
 // 8-bit sRGB to CIELAB under D65.
 CieLabColour cielab_of(uint8_t red, uint8_t green, uint8_t blue);
+// The same for components on the 0..255 scale that need not be whole.
+CieLabColour cielab_of(const SrgbColour& colour);
+// And back, each component clamped to 0..255.
+SrgbColour srgb_of(const CieLabColour& colour);
 
 // kL = kC = kH = 1.
 double cie_de2000(const CieLabColour& x, const CieLabColour& y);
@@ -22,3 +28,4 @@ double series_atan2(double y, double x); // in (-pi, pi]
 double series_sin(double x);
 double series_cos(double x);
 double series_exp(double x);
+double series_log(double x); // x > 0

@@ -1,4 +1,4 @@
-// The pieces of the palette search over census points in Oklab: weighted sums, a first
+// The pieces of the palette search over census points in the choice space: weighted sums, a first
 // partition by splitting the box of largest squared error, and one Lloyd pass (assign
 // every point to its nearest centre and sum the clusters).
 #pragma once

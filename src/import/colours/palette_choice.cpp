@@ -1,4 +1,4 @@
-// The palette: k-means (Lloyd) in the matching space over the census points weighted by
+// The palette: k-means (Lloyd) in the choice space (choice_space.h) over the census points weighted by
 // their pixel counts, started from a split of the colour boxes, then continued with every
 // centre held on the 6-bit grid, so the error optimised is that of the colours actually
 // written; then exchanges of the least useful colour for a badly served one while they
@@ -234,7 +234,7 @@ ImportPalette choose_palette(const ColourCensus& census, int max_colours)
         last_error = pass.total_error;
     }
 
-    const std::vector<OklabColour> grid = grid_colours_in_oklab();
+    const std::vector<OklabColour> grid = grid_colours_in_choice_space();
     std::vector<int> cells;
     for (const OklabColour& c : centres)
         cells.push_back(nearest_grid_cell(c, grid));
