@@ -26,6 +26,8 @@ constexpr off_t PCX_HEADER_SIZE = 128;
 constexpr uint8_t PCX_MANUFACTURER = 10;
 constexpr uint8_t PCX_VERSION_256_COLOURS = 5;
 constexpr uint8_t PCX_PALETTE_MARKER = 12;
+constexpr size_t PCX_BITS_OFFSET = 3;
+constexpr size_t PCX_PLANES_OFFSET = 65;
 
 static bool contains(const std::string& line, std::string_view text) { return line.find(text) != std::string::npos; }
 
@@ -204,18 +206,22 @@ bool write_image_palette(const std::string& image_path, std::span<const uint8_t,
 
     // Only the palette block of a 256-colour PCX file may be overwritten; in
     // any other file the last 768 bytes are image data. The block needs the
-    // 128-byte header and the marker byte ahead of it.
+    // 128-byte header and the marker byte ahead of it, and belongs to 8 bits
+    // a pixel in one plane: in a 24-bit file (three planes) or one of fewer
+    // bits, the byte where the marker would stand is pixel data and may be 12
+    // by chance. A plane count of 0, left unset by some writers, is one plane.
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return refuse();
     const off_t block_start = status.st_size - static_cast<off_t>(PALETTE_BLOCK_SIZE);
     if (block_start < PCX_HEADER_SIZE + 1)
         return refuse();
-    uint8_t header[2] = {};
+    uint8_t header[PCX_PLANES_OFFSET + 1] = {};
     uint8_t marker = 0;
     if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-        header[0] != PCX_MANUFACTURER || header[1] != PCX_VERSION_256_COLOURS ||
-        ::pread(fd, &marker, 1, block_start - 1) != 1 || marker != PCX_PALETTE_MARKER)
+        header[0] != PCX_MANUFACTURER || header[1] != PCX_VERSION_256_COLOURS || header[PCX_BITS_OFFSET] != 8 ||
+        header[PCX_PLANES_OFFSET] > 1 || ::pread(fd, &marker, 1, block_start - 1) != 1 ||
+        marker != PCX_PALETTE_MARKER)
         return refuse();
 
     // In place, at the same offsets: the file keeps its length.

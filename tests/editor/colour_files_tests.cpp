@@ -478,6 +478,11 @@ TEST_F(ColourFiles, PaletteWriteRefusesFilesWithoutAPaletteBlock)
     std::string header_only_marker = pcx_bytes(0);
     header_only_marker.erase(128, 1);  // 896 bytes: the byte ahead of the block is header byte 127
     header_only_marker[127] = 12;
+    // The byte 769 from the end is 12, but as pixel data.
+    std::string three_planes = pcx_bytes(100);
+    three_planes[65] = 3;
+    std::string one_bit = pcx_bytes(100);
+    one_bit[3] = 1;
     const struct {
         const char* name;
         std::string bytes;
@@ -485,6 +490,8 @@ TEST_F(ColourFiles, PaletteWriteRefusesFilesWithoutAPaletteBlock)
         {"version 3", pcx_bytes(100, 3)},
         {"marker missing", pcx_bytes(100, 5, 0)},
         {"marker 10 of a 6-bit palette", pcx_bytes(100, 5, 10)},
+        {"24-bit, three planes", three_planes},
+        {"one bit a pixel", one_bit},
         {"not a PCX file", pcx_bytes(100, 5, 12, 0x42)},
         {"shorter than 769 bytes", pcx_bytes(100).substr(0, 768)},
         {"no room for header, marker and block", header_only_marker},
