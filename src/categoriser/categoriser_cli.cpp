@@ -2,6 +2,7 @@
 
 #include "categorise.h"
 #include "histogram_file.h"
+#include "licence_notice.h"
 #include "result_file.h"
 
 #include <cerrno>
@@ -60,11 +61,7 @@ bool print_categoriser_information(const std::vector<std::string>& args, std::os
         return true;
     }
     if (args[0] == "--version") {
-        out << "tavro.exe " TAVRO_VERSION "\n"
-               "Copyright (C) 2026 Tavro\n"
-               "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
-               "Это свободная программа: её можно изменять и распространять.\n"
-               "Нет никаких гарантий в пределах, допускаемых законом.\n";
+        out << "tavro.exe " TAVRO_VERSION "\n" TAVRO_LICENCE_NOTICE;
         return true;
     }
     return false;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "licence_notice.h"
+
 #ifndef TAVRO_VERSION
 #error "TAVRO_VERSION must name the project's version"
 #endif
@@ -27,11 +29,7 @@ std::string export_usage_text()
 
 std::string export_version_text()
 {
-    return "tavro-export " TAVRO_VERSION "\n"
-           "Copyright (C) 2026 Tavro\n"
-           "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
-           "Это свободная программа: её можно изменять и распространять.\n"
-           "Нет никаких гарантий в пределах, допускаемых законом.\n";
+    return "tavro-export " TAVRO_VERSION "\n" TAVRO_LICENCE_NOTICE;
 }
 
 void print_refusal(const std::string& message) { std::fprintf(stderr, "tavro-export: %s\n", message.c_str()); }

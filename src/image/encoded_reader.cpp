@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 
+int32_t encoded_data_end(std::FILE* stream)
+{
+    if (std::fseek(stream, 0, SEEK_END) != 0)
+        return 0;
+    const long size = std::ftell(stream);
+    return size < 0 || size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
 void EncodedReader::seek(int32_t offset)
 {
     block_start = std::min(offset, data_end);

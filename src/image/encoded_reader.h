@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <vector>
 
+// Where a file's data ends for a reader: its size, held to what an offset of
+// the reader can say; 0 when it cannot be told.
+int32_t encoded_data_end(std::FILE* stream);
+
 struct EncodedReader {
     std::FILE* stream = nullptr;
     std::vector<uint8_t>* buffer = nullptr;

@@ -14,14 +14,6 @@ PixelWindow pixel_window;
 
 namespace {
 
-int32_t file_size(std::FILE* stream)
-{
-    if (std::fseek(stream, 0, SEEK_END) != 0)
-        return 0;
-    const long size = std::ftell(stream);
-    return size < 0 || size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-}
-
 // Records where every row starts and counts every packet in the histogram.
 // A run is never split at a row's end: the next row starts with the packet
 // after it. When the data ends early, the rows not reached all start at the
@@ -98,7 +90,7 @@ ImageStream open_image(const std::string& path)
     if (view_state.view_bottom > image_file.image_height - 1)
         view_state.view_bottom = static_cast<int16_t>(view_state.view_top + image_file.image_height - 1);
 
-    image_file.data_end = file_size(stream.get());
+    image_file.data_end = encoded_data_end(stream.get());
     image_file.row_offsets.assign(static_cast<size_t>(image_file.image_height), 0);
     if (image_file.read_buffer.size() != READ_BUFFER_SIZE)
         image_file.read_buffer.assign(READ_BUFFER_SIZE, 0);

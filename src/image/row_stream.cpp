@@ -17,29 +17,22 @@ int16_t open_row_stream(const std::string& path, RowStream& rows)
     ImageStream stream(std::fopen(path.c_str(), "rb"));
     if (!stream)
         return KIT_ERROR_OPEN;
-    int32_t data_end = 0;
-    if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(stream.get());
-        data_end = size < 0 || size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-    }
-    const PcxHeader header = rows.header;
-    start_row_stream(rows, std::move(stream), header.height(), header.bytes_per_line(), data_end);
-    rows.header = header;
-    rows.width = header.width();
+    const int32_t data_end = encoded_data_end(stream.get());
+    start_row_stream(rows, std::move(stream), rows.header.height(), rows.header.bytes_per_line(), data_end);
+    rows.width = rows.header.width();
     return 0;
 }
 
 void start_row_stream(RowStream& rows, ImageStream stream, int32_t height, int32_t line_length, int32_t data_end)
 {
-    rows = RowStream{};
     rows.stream = std::move(stream);
     rows.width = line_length;
     rows.height = height;
     rows.bytes_per_line = line_length;
     rows.buffer.assign(READ_BUFFER_SIZE, 0);
     rows.line.assign(static_cast<size_t>(line_length), 0);
-    rows.reader = EncodedReader{rows.stream.get(), &rows.buffer, data_end};
-    rows.reader.seek(PCX_DATA_START);
+    rows.reader.data_end = data_end;
+    restart_row_stream(rows);
 }
 
 void restart_row_stream(RowStream& rows)

@@ -35,6 +35,7 @@ int16_t open_row_stream(const std::string& path, RowStream& rows);
 // The same decoding over the rows of other kinds of PCX file, read by other
 // programs (several planes, fewer bits a pixel): `height` rows of
 // `line_length` bytes each, from offset 128 of `stream` up to `data_end`.
+// The header is left to the caller.
 void start_row_stream(RowStream& rows, ImageStream stream, int32_t height, int32_t line_length, int32_t data_end);
 
 // Back to the first row.

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "licence_notice.h"
+
 namespace {
 
 // N as plain decimal digits, nothing else: "2e2", "+16" and "16 " are refused.
@@ -101,9 +103,5 @@ std::string import_usage_text()
 
 std::string import_version_text()
 {
-    return "tavro-import " TAVRO_VERSION "\n"
-           "Copyright (C) 2026 Tavro\n"
-           "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
-           "Это свободная программа: её можно изменять и распространять.\n"
-           "Нет никаких гарантий в пределах, допускаемых законом.\n";
+    return "tavro-import " TAVRO_VERSION "\n" TAVRO_LICENCE_NOTICE;
 }

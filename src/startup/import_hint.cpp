@@ -38,7 +38,8 @@ std::string import_command_for(const std::string& path)
 void hint_importer_for(const std::string& path)
 {
     const ScanFormat format = scan_format_of_file(path);
-    // A PCX that tavro refuses has a header the importer refuses too.
+    // Only scans in the other formats are pointed to the importer: said of a
+    // PCX, "an image in PCX; tavro-import makes a PCX of it" would make no sense.
     if (format == ScanFormat::unknown || format == ScanFormat::pcx)
         return;
     // The program's texts are code page 866; the terminal shows UTF-8. The

@@ -4,6 +4,7 @@
 
 #include "console_text.h"
 #include "cp866_literal.h"
+#include "licence_notice.h"
 
 #ifndef TAVRO_VERSION
 #define TAVRO_VERSION "unknown"
@@ -77,11 +78,7 @@ bool print_information(int argument_count, char** arguments)
         return true;
     }
     if (std::strcmp(arguments[1], "--version") == 0) {
-        console_write(CP866("tavro " TAVRO_VERSION "\n"
-                            "Copyright (C) 2026 Tavro\n"
-                            "Лицензия GPLv3+: GNU GPL версии 3 или новее <https://gnu.org/licenses/gpl.html>.\n"
-                            "Это свободная программа: её можно изменять и распространять.\n"
-                            "Нет никаких гарантий в пределах, допускаемых законом.\n"));
+        console_write(CP866("tavro " TAVRO_VERSION "\n" TAVRO_LICENCE_NOTICE));
         return true;
     }
     return false;

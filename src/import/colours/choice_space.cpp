@@ -13,12 +13,6 @@ constexpr double CHROMA_K = 0.045;  // S_C = 1 + CHROMA_K C
 constexpr int STEPS_PER_LEVEL = 64; // of the lightness table, per unit of L
 constexpr double L_TOP = 101;
 
-double lightness_weight(double l) // S_L
-{
-    const double u = (l - 50) * (l - 50);
-    return 1 + 0.015 * u / std::sqrt(20 + u);
-}
-
 // The stretched lightness at L = i / STEPS_PER_LEVEL, by Simpson's rule over each step.
 class LightnessTable {
 public:
@@ -31,7 +25,7 @@ public:
             const double l = i * h;
             stretched_[static_cast<size_t>(i) + 1] =
                 stretched_[static_cast<size_t>(i)] +
-                h / 6 * (1 / lightness_weight(l) + 4 / lightness_weight(l + h / 2) + 1 / lightness_weight(l + h));
+                h / 6 * (1 / cie_lightness_weight(l) + 4 / cie_lightness_weight(l + h / 2) + 1 / cie_lightness_weight(l + h));
         }
     }
     double forward(double l) const
@@ -61,19 +55,12 @@ const LightnessTable& lightness_table()
     return table;
 }
 
-double g_of(double chroma) // CIEDE2000's G, of the colour's own chroma
-{
-    const double c2 = chroma * chroma;
-    const double c7 = c2 * c2 * c2 * chroma;
-    return 0.5 * (1 - std::sqrt(c7 / (c7 + 6103515625.0))); // 25^7
-}
-
 } // namespace
 
 OklabColour to_choice_space(const SrgbColour& colour)
 {
     const CieLabColour lab = cielab_of(colour);
-    const double a = lab.a * (1 + g_of(std::sqrt(lab.a * lab.a + lab.b * lab.b)));
+    const double a = lab.a * (1 + cie_a_widening(std::sqrt(lab.a * lab.a + lab.b * lab.b)));
     const double chroma = std::sqrt(a * a + lab.b * lab.b);
     const double shrink = chroma > 0 ? series_log(1 + CHROMA_K * chroma) / (CHROMA_K * chroma) : 1;
     return {lightness_table().forward(lab.l) * UNIT, a * shrink * UNIT, lab.b * shrink * UNIT};
@@ -88,6 +75,6 @@ SrgbColour from_choice_space(const OklabColour& colour)
     // G depends on the chroma before the widening: a few rounds settle it.
     double a = a_wide;
     for (int i = 0; i < 20; ++i)
-        a = a_wide / (1 + g_of(std::sqrt(a * a + b * b)));
+        a = a_wide / (1 + cie_a_widening(std::sqrt(a * a + b * b)));
     return srgb_of({lightness_table().inverse(colour.l / UNIT), a, b});
 }

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+constexpr double POW25_7 = 6103515625.0; // 25^7
 
 double degrees(double radians) { return radians * (180.0 / PI); }
 double radians(double degrees_) { return degrees_ * (PI / 180.0); }
@@ -125,16 +126,27 @@ SrgbColour srgb_of(const CieLabColour& colour)
             linear_to_srgb(0.0556434 * x - 0.2040259 * y + 1.0572252 * z)};
 }
 
+double cie_a_widening(double chroma)
+{
+    const double c2 = chroma * chroma;
+    const double c7 = c2 * c2 * c2 * chroma;
+    return 0.5 * (1 - std::sqrt(c7 / (c7 + POW25_7)));
+}
+
+double cie_lightness_weight(double lightness)
+{
+    const double l50 = (lightness - 50) * (lightness - 50);
+    return 1 + 0.015 * l50 / std::sqrt(20 + l50);
+}
+
 double cie_de2000(const CieLabColour& x, const CieLabColour& y)
 {
-    constexpr double POW25_7 = 6103515625.0; // 25^7
     auto pow7 = [](double v) {
         const double v2 = v * v;
         return v2 * v2 * v2 * v;
     };
     const double c1 = std::sqrt(x.a * x.a + x.b * x.b), c2 = std::sqrt(y.a * y.a + y.b * y.b);
-    const double c7 = pow7((c1 + c2) / 2);
-    const double g = 0.5 * (1 - std::sqrt(c7 / (c7 + POW25_7)));
+    const double g = cie_a_widening((c1 + c2) / 2);
     const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
     const double cp1 = std::sqrt(a1 * a1 + x.b * x.b), cp2 = std::sqrt(a2 * a2 + y.b * y.b);
     auto hue = [](double b, double a) {
@@ -178,8 +190,7 @@ double cie_de2000(const CieLabColour& x, const CieLabColour& y)
     const double d_theta = 30 * series_exp(-q * q);
     const double cp7 = pow7(cp_mean);
     const double rc = 2 * std::sqrt(cp7 / (cp7 + POW25_7));
-    const double l50 = (l_mean - 50) * (l_mean - 50);
-    const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50);
+    const double sl = cie_lightness_weight(l_mean);
     const double sc = 1 + 0.045 * cp_mean;
     const double sh = 1 + 0.015 * cp_mean * t;
     const double rt = -series_sin(radians(2 * d_theta)) * rc;

@@ -22,6 +22,10 @@ SrgbColour srgb_of(const CieLabColour& colour);
 
 // kL = kC = kH = 1.
 double cie_de2000(const CieLabColour& x, const CieLabColour& y);
+// Two of its weights, for the space that follows it: G, by which a is widened
+// at a (mean) chroma C*ab, and S_L at a (mean) lightness.
+double cie_a_widening(double chroma);
+double cie_lightness_weight(double lightness);
 
 // The series themselves, for the tests: angles in radians.
 double series_atan2(double y, double x); // in (-pi, pi]
