@@ -9,6 +9,9 @@
 
 #include "rgb_colour.h"
 
+// The categoriser's answer, which F5 asks for and tavro-export reads.
+inline constexpr const char* CATEGORISER_RESULT_FILE = "tavro.pr1";
+
 // The largest tables either file can describe; they equal the configuration
 // defaults.
 inline constexpr int16_t ETALON_TABLE_SIZE = 30;

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "colour_files.h"
+
 struct ExportOptions {
     std::string image_path;
-    std::string result_path = "tavro.pr1";
+    std::string result_path = CATEGORISER_RESULT_FILE;
     std::string out_dir;  // empty: the image's name without its extension, then "-categories"
     bool tiff = false;
     bool svg = false;

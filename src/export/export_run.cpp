@@ -13,7 +13,6 @@
 #include "export_options.h"
 #include "export_result.h"
 #include "export_texts.h"
-#include "file_replace.h"
 #include "layer_pass.h"
 #include "legend_picture.h"
 #include "output_folder.h"
@@ -94,55 +93,43 @@ int run_export(const std::vector<std::string>& arguments)
     // Every file is written under a temporary name beside its own and
     // renamed only when all of the run's files are complete, so that an
     // interrupted or failed run leaves the folder as it was.
-    std::deque<FileReplacement> pending;
-    std::vector<std::string> finals;
-    const auto reserve = [&](const std::string& name) {
-        finals.push_back(folder + "/" + name);
-        FileReplacement& file = pending.emplace_back();
-        const SignalsHeld held;
-        int failure = 0;
-        if (!file.begin(finals.back()))
-            failure = file.error_number();
-        else if (!guard_temporary_file(file.temporary_path()))
-            failure = ENOBUFS;
+    std::deque<GuardedReplacement> pending;
+    // Begins the file `name` in the folder and gives its temporary name.
+    const auto reserve = [&](const std::string& name, std::string& temporary) {
+        GuardedReplacement& file = pending.emplace_back();
         // The writers open the files by name; a descriptor held for each
         // could run out with many categories.
-        else if (!file.close_descriptor())
-            failure = file.error_number();
-        if (failure == 0)
+        if (file.begin(folder + "/" + name) && file.file().close_descriptor()) {
+            temporary = file.file().temporary_path();
             return true;
-        file.abandon();
-        error = "не записать " + finals.back() + ": " + std::strerror(failure);
+        }
+        error = write_error(folder + "/" + name, file.error_number());
         return false;
     };
+    std::string table_file;
+    std::string legend_file;
+    std::string svg_file;
     LayerFiles layers;
-    bool reserved = reserve("categories.csv") && reserve("legend.png") && reserve("classes.png");
+    bool reserved = reserve("categories.csv", table_file) && reserve("legend.png", legend_file) &&
+                    reserve("classes.png", layers.classes);
     for (int k = 1; reserved && k <= categories.count; ++k) {
-        reserved = reserve(numbered("category", k, "png"));
+        reserved = reserve(numbered("category", k, "png"), layers.masks.emplace_back());
         if (reserved && options.tiff)
-            reserved = reserve(numbered("category", k, "tif"));
+            reserved = reserve(numbered("category", k, "tif"), layers.tiffs.emplace_back());
     }
     if (reserved && options.svg)
-        reserved = reserve("categories.svg");
+        reserved = reserve("categories.svg", svg_file);
     if (!reserved) {
         print_refusal(error);
         return EXIT_BAD_OUTPUT;
     }
-    const auto temporary = [&](size_t at) { return pending[at].temporary_path(); };
-    const size_t per_category = options.tiff ? 2 : 1;
-    layers.classes = temporary(2);
-    for (size_t k = 0; k < static_cast<size_t>(categories.count); ++k) {
-        layers.masks.push_back(temporary(3 + k * per_category));
-        if (options.tiff)
-            layers.tiffs.push_back(temporary(4 + k * per_category));
-    }
 
     // A failure names the file it was meant for, not its temporary name.
     const auto refuse_output = [&](std::string message) {
-        for (size_t i = 0; i < pending.size(); ++i) {
-            const std::string& temporary_name = pending[i].temporary_path();
+        for (const GuardedReplacement& file : pending) {
+            const std::string& temporary_name = file.file().temporary_path();
             for (size_t at; !temporary_name.empty() && (at = message.find(temporary_name)) != std::string::npos;)
-                message.replace(at, temporary_name.size(), finals[i]);
+                message.replace(at, temporary_name.size(), file.file().path());
         }
         print_refusal(message);
         return EXIT_BAD_OUTPUT;
@@ -163,14 +150,14 @@ int run_export(const std::vector<std::string>& arguments)
     end_bar(written);
     if (!written)
         return refuse_output(error);
-    if (!write_text_file(temporary(0), category_table(categories, pixels, total)))
-        return refuse_output(write_error(finals[0]));
-    if (!write_legend(temporary(1), draw_legend(categories, pixels, total)))
-        return refuse_output(write_error(finals[1]));
+    if (!write_text_file(table_file, category_table(categories, pixels, total)))
+        return refuse_output(write_error(table_file));
+    if (!write_legend(legend_file, draw_legend(categories, pixels, total)))
+        return refuse_output(write_error(legend_file));
     if (options.svg) {
         rows_shown = 0;
         bar.start("Контуры", image.height, image.width);
-        written = write_category_svg(pending.back().temporary_path(), image, categories, pixels,
+        written = write_category_svg(svg_file, image, categories, pixels,
                                      [&](double done) { show_rows(static_cast<int64_t>(done * image.height)); }, error);
         end_bar(written);
         if (!written)
@@ -178,12 +165,8 @@ int run_export(const std::vector<std::string>& arguments)
     }
 
     // Only complete files take their names.
-    for (size_t i = 0; i < pending.size(); ++i) {
-        const SignalsHeld held;
-        const std::string temporary_name = pending[i].temporary_path();
-        if (!pending[i].commit())
-            return refuse_output("не записать " + finals[i] + ": " + std::strerror(pending[i].error_number()));
-        unguard_temporary_file(temporary_name);
-    }
+    for (GuardedReplacement& file : pending)
+        if (!file.commit())
+            return refuse_output(write_error(file.file().path(), file.error_number()));
     return 0;
 }

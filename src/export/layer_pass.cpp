@@ -1,6 +1,7 @@
 #include "layer_pass.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -89,25 +90,31 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     };
 
     const int jobs = static_cast<int>(1 + count + tiffs.size());
-    std::vector<char> failed(static_cast<size_t>(jobs), 0);
+    // Per file, 0 or the errno of its failed write: errno is the writing
+    // thread's own, gone by the time the main one reports.
+    std::vector<int> failed(static_cast<size_t>(jobs), 0);
     std::vector<std::vector<uint8_t>> inverted(tiffs.size(), std::vector<uint8_t>(mask_bytes));
     const Batch* written = nullptr;
     const std::function<void(int)> write_batch = [&](int job) {
         const auto j = static_cast<size_t>(job);
         const Batch& batch = *written;
         for (size_t r = 0; r < batch.rows && !failed[j]; ++r) {
+            bool ok = true;
+            errno = 0;
             if (j == 0) {
-                failed[j] = !classes.write_row(batch.classes.data() + r * width);
+                ok = classes.write_row(batch.classes.data() + r * width);
             } else if (j <= count) {
-                failed[j] = !masks[j - 1]->write_row(batch.masks.data() + (r * count + j - 1) * mask_bytes);
+                ok = masks[j - 1]->write_row(batch.masks.data() + (r * count + j - 1) * mask_bytes);
             } else {
                 // Min-is-white: the same row with black as 1.
                 const size_t k = j - 1 - count;
                 const uint8_t* mask = batch.masks.data() + (r * count + k) * mask_bytes;
                 for (size_t i = 0; i < mask_bytes; ++i)
                     inverted[k][i] = static_cast<uint8_t>(~mask[i]);
-                failed[j] = !tiffs[k]->write_row(inverted[k].data());
+                ok = tiffs[k]->write_row(inverted[k].data());
             }
+            if (!ok)
+                failed[j] = errno ? errno : EIO;
         }
     };
     const auto job_file = [&](size_t j) {
@@ -126,7 +133,7 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
         workers.wait();
         for (size_t j = 0; j < failed.size(); ++j)
             if (failed[j]) {
-                error = write_error(job_file(j));
+                error = write_error(job_file(j), failed[j]);
                 return false;
             }
         y = next_y;
@@ -149,6 +156,5 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
             return false;
         }
     }
-    rows_done(image.height);
     return true;
 }

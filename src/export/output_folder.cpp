@@ -24,7 +24,9 @@ bool make_output_folder(const std::string& folder, std::string& error)
     return true;
 }
 
-std::string write_error(const std::string& path)
+std::string write_error(const std::string& path) { return write_error(path, errno ? errno : EIO); }
+
+std::string write_error(const std::string& path, int error_number)
 {
-    return "не записать " + path + ": " + std::strerror(errno ? errno : EIO);
+    return "не записать " + path + ": " + std::strerror(error_number);
 }

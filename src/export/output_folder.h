@@ -7,5 +7,6 @@
 // `error` set when it cannot be made or is not a folder.
 bool make_output_folder(const std::string& folder, std::string& error);
 
-// "FILE: reason" for a failed write.
+// "FILE: reason" for a failed write, the reason errno's, or `error_number`'s.
 std::string write_error(const std::string& path);
+std::string write_error(const std::string& path, int error_number);

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "file_replace.h"
 #include "import_messages.h"
 #include "pcx_stream.h"
 #include "scan_colours.h"
@@ -28,38 +27,6 @@ constexpr int WRITE_PASS_SLOTS = 6;
 
 const char* const COLOUR_PASS = "цвета ";
 const char* const WRITE_PASS = "запись";
-
-// The output's temporary file, known to the signal handler from its making to its
-// rename or removal.
-class GuardedOutput {
-public:
-    ~GuardedOutput()
-    {
-        const SignalsHeld held;
-        file.abandon();
-        release();
-    }
-    bool begin(const std::string& path)
-    {
-        const SignalsHeld held;
-        if (!file.begin(path))
-            return false;
-        guarded_ = file.temporary_path();
-        // Room for this one name is always there.
-        guard_temporary_file(guarded_);
-        return true;
-    }
-    // Renamed or removed: the name is no longer the signal's to remove.
-    void release()
-    {
-        unguard_temporary_file(guarded_);
-        guarded_.clear();
-    }
-    FileReplacement file;
-
-private:
-    std::string guarded_;
-};
 
 class Import {
 public:
@@ -137,9 +104,9 @@ ImportStatus Import::run()
         return input_failed(input_problem(error));
     if (const ImportStatus status = check_output_name(); status != IMPORT_DONE)
         return status;
-    GuardedOutput output;
+    GuardedReplacement output;
     if (!output.begin(options_.output))
-        return output_failed(output_problem(output.file.error_number()));
+        return output_failed(output_problem(output.error_number()));
 
     const ScanInfo& info = scan->info();
     const size_t row_bytes = static_cast<size_t>(info.width) * 3;
@@ -163,7 +130,7 @@ ImportStatus Import::run()
     census.reset(); // its 8 MB, before the mapper takes its own
 
     RowMapper mapper(palette, info.width, options_.dither);
-    PcxStream pcx(output.file, info.width, info.height, info.dpi_x, info.dpi_y);
+    PcxStream pcx(output.file(), info.width, info.height, info.dpi_x, info.dpi_y);
     std::vector<uint8_t> indices;
     pcx.write_header(palette);
     status = read_strips(*scan, *strips, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
@@ -171,15 +138,13 @@ ImportStatus Import::run()
         mapper.map_rows(rgb, indices);
         if (pcx.write_rows(indices))
             return true;
-        output_failed(output_problem(output.file.error_number()));
+        output_failed(output_problem(output.error_number()));
         return false;
     });
     if (status != IMPORT_DONE)
         return status;
-    const SignalsHeld held;
-    if (!pcx.finish(palette))
-        return output_failed(output_problem(output.file.error_number()));
-    output.release();
+    if (!pcx.finish(palette) || !output.commit())
+        return output_failed(output_problem(output.error_number()));
     return IMPORT_DONE;
 }
 

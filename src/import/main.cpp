@@ -1,5 +1,4 @@
 // tavro-import: a PNG, TIFF, JPEG or PCX scan made into the 256-colour PCX that tavro opens.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,9 +27,6 @@ int main(int argc, char** argv)
         break;
     }
     remove_temporaries_on_signals(SignalEnding::same_signal);
-    // A file grown past the file-size limit makes write() fail (an output
-    // error) instead of ending the process with SIGXFSZ.
-    ::signal(SIGXFSZ, SIG_IGN);
     ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr);
     return run_import(options, progress, stderr);
 }

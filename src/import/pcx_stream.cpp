@@ -58,5 +58,5 @@ bool PcxStream::finish(const ImportPalette& palette)
 {
     pcx_finish_rows(state_, buffer_);
     append_pcx_palette(palette.rgb, options_, buffer_);
-    return flush() && output_.commit();
+    return flush();
 }

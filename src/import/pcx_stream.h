@@ -1,5 +1,5 @@
-// The importer's output: a 256-colour PCX written as the rows come, into a temporary file
-// beside the target that takes the target's name only once the palette block is on disk.
+// The importer's output: a 256-colour PCX written as the rows come, into the temporary file
+// of a replacement, which the caller commits once the palette block is written.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,8 @@ public:
     PcxStream(FileReplacement& output, int width, int height, int dpi_x, int dpi_y);
 
     // The header; then whole rows from the top, `indices` rows * width bytes; then the
-    // palette, which also commits the file. False when a write fails (see the
-    // replacement's error_number()).
+    // palette, the last bytes. False when a write fails (see the replacement's
+    // error_number()).
     bool write_header(const ImportPalette& palette);
     bool write_rows(std::span<const uint8_t> indices);
     bool finish(const ImportPalette& palette);

@@ -36,7 +36,9 @@ public:
     // by name itself; commit() opens it again to put it on disk.
     bool close_descriptor(std::string* error = nullptr);
 
-    // The temporary file while one exists, else empty.
+    // The name given to begin(), and the temporary file while one exists
+    // (else empty).
+    const std::string& path() const { return path_; }
     const std::string& temporary_path() const { return temporary_; }
     int error_number() const { return error_number_; }
 

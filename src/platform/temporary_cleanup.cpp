@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -60,10 +61,15 @@ void remove_temporaries_on_signals(SignalEnding how)
 {
     ending.store(static_cast<int>(how));
     set_actions(remove_and_end);
+    // A file grown past the file-size limit makes write() fail, which the
+    // writer reports and cleans up after, instead of SIGXFSZ ending the
+    // process with its temporary files left behind.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void stop_removing_temporaries()
 {
+    ::signal(SIGXFSZ, SIG_DFL);
     set_actions(SIG_DFL);
     const SignalsHeld held;
     listed.store(0, std::memory_order_release);
@@ -104,4 +110,43 @@ void unguard_temporary_file(const std::string& path)
         used = starts[count];
     }
     listed.store(count, std::memory_order_release);
+}
+
+GuardedReplacement::~GuardedReplacement()
+{
+    const SignalsHeld held;
+    file_.abandon();
+    strike_off();
+}
+
+bool GuardedReplacement::begin(const std::string& path)
+{
+    const SignalsHeld held;
+    error_number_ = 0;
+    if (!file_.begin(path))
+        return false;
+    if (!guard_temporary_file(file_.temporary_path())) {
+        file_.abandon();
+        error_number_ = ENOBUFS;
+        return false;
+    }
+    listed_ = file_.temporary_path();
+    return true;
+}
+
+bool GuardedReplacement::commit()
+{
+    const SignalsHeld held;
+    const bool committed = file_.commit();
+    // Renamed, or removed by the failed commit: the name is no longer one
+    // for a signal to remove.
+    strike_off();
+    return committed;
+}
+
+void GuardedReplacement::strike_off()
+{
+    if (!listed_.empty())
+        unguard_temporary_file(listed_);
+    listed_.clear();
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "file_replace.h"
+
 // How a process ends once a signal has removed its temporary files.
 enum class SignalEnding {
     exit_status,  // _exit(128 + the signal), the status a shell would show
@@ -13,7 +15,8 @@ enum class SignalEnding {
 };
 
 // Catches SIGINT, SIGTERM and SIGHUP: each removes the listed files and ends
-// the process as `ending` says.
+// the process as `ending` says. SIGXFSZ is ignored meanwhile: a write past
+// the file-size limit fails as on a full disk.
 void remove_temporaries_on_signals(SignalEnding ending);
 // Gives those signals back their default action and empties the list.
 void stop_removing_temporaries();
@@ -37,3 +40,31 @@ private:
 bool guard_temporary_file(const std::string& path);
 // Strikes a file off the list (renamed to its own name, or removed already).
 void unguard_temporary_file(const std::string& path);
+
+// A FileReplacement whose temporary file is on the list from its making to
+// its rename or removal, each step with the signals held, so that a signal
+// at any moment leaves nothing behind.
+class GuardedReplacement {
+public:
+    GuardedReplacement() = default;
+    ~GuardedReplacement();
+    GuardedReplacement(const GuardedReplacement&) = delete;
+    GuardedReplacement& operator=(const GuardedReplacement&) = delete;
+
+    // Makes the temporary file and lists it. False, with nothing left, when
+    // either fails; error_number() says why (ENOBUFS: the list is full).
+    bool begin(const std::string& path);
+    // Renames the file over its name and strikes it off the list; on a
+    // failure the temporary file is gone too.
+    bool commit();
+    FileReplacement& file() { return file_; }
+    const FileReplacement& file() const { return file_; }
+    int error_number() const { return error_number_ ? error_number_ : file_.error_number(); }
+
+private:
+    void strike_off();
+
+    FileReplacement file_;
+    std::string listed_;
+    int error_number_ = 0;
+};

@@ -1,10 +1,8 @@
 #pragma once
-// What F5 leaves for the colour editor: the palette order it built, where
-// the image stream stood while it was closed, and the result file's name.
+// What F5 leaves for the colour editor: the palette order it built, and where
+// the image stream stood while it was closed.
 #include <array>
 #include <cstdint>
-
-inline constexpr const char* CATEGORISER_RESULT_FILE = "tavro.pr1";
 
 // The 256 palette indices in ascending order of their count, equal counts
 // in ascending index order. Rebuilt by every F5; read by the colour editor.

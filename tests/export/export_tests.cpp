@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -496,15 +498,16 @@ TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
     fs::create_directories(folder / "layers");
     write("layers/categories.csv", "old");
     // Files may grow to a few kilobytes only: classes.png cannot be
-    // written whole. SIGXFSZ ignored, the write fails as on a full disk.
-    const RunResult r = run("", "-c \"trap '' XFSZ; ulimit -f 8; exec '" TAVRO_EXPORT "' --out layers big.pcx\"", "",
-                            "/bin/sh");
+    // written whole. The program ignores SIGXFSZ itself, so the write fails
+    // as on a full disk, and the failing write's own error is the reason.
+    const RunResult r = run("", "-c \"ulimit -f 8; exec '" TAVRO_EXPORT "' --out layers big.pcx\"", "", "/bin/sh");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     // Named by the file it was meant for, not by its temporary name.
     EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("layers/."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(".png: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
     EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.csv"});
     EXPECT_EQ(read("layers/categories.csv"), "old");
 }
