@@ -1,24 +1,21 @@
 #include "export_image.h"
 
-#include <cstdio>
-
 #include "pcx_kit.h"
+#include "rgb666.h"
 
 namespace {
 
-// The bytes behind the kit's own palette check: it accepts the block, then
-// the block is read again as it stands in the file.
+// The palette the viewer loads, as 8-bit components: a block of 8-bit bytes
+// as it stands, one of 6-bit levels widened as the screen shows them.
 bool read_palette_bytes(const std::string& path, std::array<uint8_t, 768>& bytes)
 {
-    uint8_t levels[768];
-    if (read_image_palette(DISPLAY_VGA_320x200x256, path.c_str(), levels) != 0)
+    uint8_t marker = 0;
+    if (read_palette_block(path.c_str(), bytes.data(), marker) != 0)
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    const bool ok = std::fseek(file, -768, SEEK_END) == 0 && std::fread(bytes.data(), 1, 768, file) == 768;
-    std::fclose(file);
-    return ok;
+    if (marker == PALETTE_MARKER_6_BIT)
+        for (uint8_t& byte : bytes)
+            byte = widen_6_to_8(byte);
+    return true;
 }
 
 }  // namespace

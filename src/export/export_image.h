@@ -1,7 +1,7 @@
 #pragma once
 // The image as tavro-export reads it: the viewer's header check and row
-// decoding, the palette block as the 8-bit bytes the file holds, and the
-// resolution the header gives.
+// decoding, the palette block as the 8-bit colours the viewer shows (the
+// file's own bytes when they are 8-bit), and the resolution the header gives.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -97,29 +97,38 @@ uint32_t ega_register_colour(uint8_t register_byte)
     return Rgb666{level(2, 5), level(1, 4), level(0, 3)}.packed();
 }
 
+int16_t read_palette_block(const char* path, uint8_t bytes[768], uint8_t& marker)
+{
+    File file(std::fopen(path, "rb"));
+    if (!file)
+        return KIT_ERROR_OPEN;
+    uint8_t version = 0;
+    if (std::fseek(file.get(), 1, SEEK_SET) != 0 || std::fread(&version, 1, 1, file.get()) != 1 || version != 5)
+        return KIT_ERROR_VERSION;
+    if (std::fseek(file.get(), -769, SEEK_END) != 0 || std::fread(&marker, 1, 1, file.get()) != 1 ||
+        (marker != PALETTE_MARKER_8_BIT && marker != PALETTE_MARKER_6_BIT))
+        return KIT_ERROR_PALETTE;
+    if (std::fread(bytes, 1, 768, file.get()) != 768)
+        return KIT_ERROR_READ;
+    return 0;
+}
+
 int16_t read_image_palette(int16_t type, const char* path, uint8_t palette[768])
 {
     if (type < 0 || type >= KIT_DISPLAY_TYPES)
         return KIT_ERROR_DISPLAY_TYPE;
+    if (display_types[static_cast<size_t>(type)].colours == 256) {
+        uint8_t bytes[768];
+        uint8_t marker = 0;
+        if (const int16_t code = read_palette_block(path, bytes, marker); code != 0)
+            return code;
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            palette[i] = marker == PALETTE_MARKER_8_BIT ? static_cast<uint8_t>(bytes[i] >> 2) : bytes[i];
+        return 0;
+    }
     File file(std::fopen(path, "rb"));
     if (!file)
         return KIT_ERROR_OPEN;
-    if (display_types[static_cast<size_t>(type)].colours == 256) {
-        uint8_t version = 0;
-        if (std::fseek(file.get(), 1, SEEK_SET) != 0 || std::fread(&version, 1, 1, file.get()) != 1 || version != 5)
-            return KIT_ERROR_VERSION;
-        uint8_t marker = 0;
-        if (std::fseek(file.get(), -769, SEEK_END) != 0 || std::fread(&marker, 1, 1, file.get()) != 1 ||
-            (marker != 12 && marker != 10))
-            return KIT_ERROR_PALETTE;
-        uint8_t bytes[768];
-        if (std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes)
-            return KIT_ERROR_READ;
-        // Marker 12: 8-bit components; marker 10: already 6-bit.
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            palette[i] = marker == 12 ? static_cast<uint8_t>(bytes[i] >> 2) : bytes[i];
-        return 0;
-    }
     // The 16-colour form: the header's 48-byte palette turned into 16 EGA
     // palette register bytes (two bits a component) and a border byte.
     uint8_t rgb[48];

@@ -37,6 +37,12 @@ const char* display_type_description(int16_t type);
 // 768 bytes: for type 8 the 256 R, G, B entries in 6-bit units; for the
 // 16-colour types 16 EGA palette register bytes and a border byte, the rest 0.
 int16_t read_image_palette(int16_t type, const char* path, uint8_t palette[768]);
+// The palette block of a version 5 file as it stands: its marker (12 for
+// 8-bit components, 10 for components already 6-bit) and the 768 bytes
+// after it. 0, or the code read_image_palette gives for type 8.
+inline constexpr uint8_t PALETTE_MARKER_8_BIT = 12;
+inline constexpr uint8_t PALETTE_MARKER_6_BIT = 10;
+int16_t read_palette_block(const char* path, uint8_t bytes[768], uint8_t& marker);
 int16_t load_image_palette(const uint8_t palette[768]);
 
 // The 6-bit colour of an EGA palette register byte (bits 0-2 blue, green,

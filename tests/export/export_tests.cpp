@@ -107,6 +107,20 @@ TEST_F(Export, ImageWithoutAPaletteTakesEveryColourFromTheResult)
     }
 }
 
+// A block of marker 10 holds 6-bit levels: 10, 20, 30 stand there as 2, 5
+// and 7, which the screen shows as 8, 20 and 28 (the top bits repeated).
+TEST_F(Export, SixBitPaletteBlockGivesTheColoursTheViewerShows)
+{
+    PcxWriteOptions options;
+    options.palette_marker = 10;
+    write_pcx("tiny.pcx", tiny_image(), options);
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    const RunResult r = export_run("--out out tiny.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string csv = read("out/categories.csv");
+    EXPECT_NE(csv.find("\n1,8,20,28,5,62.50,0 1\n"), std::string::npos) << csv;
+}
+
 // An image of odd width with every palette index, five categories, and the
 // dpi 150 x 150.
 IndexedImage patterned_image(int width, int height)
