@@ -20,8 +20,7 @@ int main(int argc, char** argv)
     const ScanPicture clear = known_picture(with_alpha(grid_colours(12)), 9, 7);
     const ScanPicture grey = known_picture(grey_levels(1), 9, 7);
     bool ok = write_png_scan(at("png-rgb8"), colours, {PNG_COLOR_TYPE_RGB, 8});
-    ok &= write_png_scan(at("png-palette4-interlaced"), known_picture(grid_colours(12), 9, 7),
-                         {PNG_COLOR_TYPE_PALETTE, 4, true, true});
+    ok &= write_png_scan(at("png-palette4-interlaced"), colours, {PNG_COLOR_TYPE_PALETTE, 4, true, true});
     ok &= write_png_scan(at("png-rgba16"), clear, {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, true, 300});
     ok &= write_png_scan(at("png-grey1"), grey, {PNG_COLOR_TYPE_GRAY, 1});
     TiffVariant lzw;

@@ -47,6 +47,7 @@
 
 #include "cp866.h"
 #include "png_frame.h"
+#include "case_name.h"
 #include "program_runner.h"
 
 // After a key the next mouse read comes once the key has been acted on.
@@ -117,27 +118,8 @@ inline std::array<uint8_t, 3> widened_levels(uint8_t r, uint8_t g, uint8_t b)
     return {widened(r), widened(g), widened(b)};
 }
 
-// A table case's name as its test's name.
-template <typename Case>
-std::string case_name(const testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
 class BadInputRun : public ProgramRun {
 protected:
-    // The scratch folder of ProgramRun, named so that the '/' of a table
-    // case's name makes no folder of its own.
-    void SetUp() override
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        std::replace(name.begin(), name.end(), '/', '.');
-        folder = std::filesystem::temp_directory_path() / ("tavro-bad-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-
     PngFrame shot(const std::string& name) const { return read_png_frame((folder / name).string()); }
 
     // A stand-in categoriser: it counts its calls, keeps what it was given

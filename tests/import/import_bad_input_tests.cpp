@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "case_name.h"
 #include "import_runner.h"
 
 namespace fs = std::filesystem;
@@ -321,7 +322,7 @@ TEST_P(RefusedImports, SayOneLineEndWithTheirStatusAndLeaveNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedImports, testing::ValuesIn(bad_cases()),
-                         [](const testing::TestParamInfo<BadCase>& param) { return param.param.name; });
+                         case_name<BadCase>);
 
 TEST_F(ImportRun, ARefusedImportLeavesTheOldOutputAsItWas)
 {
@@ -365,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLines, testing::ValuesIn(std::vector
     {"ColoursNotANumber", "--colours many scan.png out.pcx", "--colours many: нужно целое число от 2 до 256"},
     {"ColoursWithASign", "--colours=+16 scan.png out.pcx", "--colours +16: нужно целое число от 2 до 256"},
     {"ColoursEmpty", "--colours= scan.png out.pcx", "--colours : нужно целое число от 2 до 256"},
-}), [](const testing::TestParamInfo<CommandLineCase>& param) { return param.param.name; });
+}), case_name<CommandLineCase>);
 
 TEST_F(ImportRun, HelpAndVersionPrintTheirTextsAndEndWithStatusZero)
 {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "case_name.h"
 #include "import_runner.h"
 
 namespace {
@@ -351,7 +352,7 @@ TEST_P(ImportedFormats, ShowTheKnownPictureAndOpenInTavro)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImportedFormats, testing::ValuesIn(format_cases()),
-                         [](const testing::TestParamInfo<FormatCase>& param) { return param.param.name; });
+                         case_name<FormatCase>);
 
 }  // namespace
 
@@ -372,7 +373,7 @@ TEST_F(ImportRun, PcxFilesWrittenByPillowShowWhatPillowReadsInThem)
                                "    known.convert(mode).save(mode + '.pcx')\n"
                                "    shown = Image.open(mode + '.pcx').convert('RGB')\n"
                                "    open(mode + '.rgb', 'wb').write(shown.tobytes())\n";
-    write_bytes(path("write.py"), std::vector<uint8_t>(script.begin(), script.end()));
+    write("write.py", script);
     ASSERT_EQ(std::system(("cd '" + folder.string() + "' && /usr/bin/python3 write.py").c_str()), 0);
     for (const std::string mode : {"1", "L", "P", "RGB"}) {
         SCOPED_TRACE(mode);

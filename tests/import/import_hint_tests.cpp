@@ -1,5 +1,6 @@
 // tavro handed a scan: it refuses it with its header message, code and status as for any
 // file that is not a PCX, and then points to tavro-import on standard error.
+#include "case_name.h"
 #include "import_runner.h"
 
 namespace {
@@ -66,6 +67,6 @@ TEST_P(ScansGivenToTavro, AreRefusedForTheirHeaderAndPointedToTheImporter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScansGivenToTavro, testing::ValuesIn(hint_cases()),
-                         [](const testing::TestParamInfo<HintCase>& param) { return param.param.name; });
+                         case_name<HintCase>);
 
 }  // namespace

@@ -24,34 +24,13 @@ inline const std::string TAVRO_END = "key Esc\nkey Enter\n";
 
 class ImportRun : public ProgramRun {
 protected:
-    // The scratch folder, named so that the '/' of a table case's name makes no
-    // folder of its own.
-    void SetUp() override
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        std::replace(name.begin(), name.end(), '/', '.');
-        folder = std::filesystem::temp_directory_path() / ("tavro-import-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-
     std::string path(const std::string& name) const { return (folder / name).string(); }
 
-    // tavro-import with `arguments`, in the folder, standard error to a file (not a
-    // terminal); `prefix` goes before the command (e.g. "ulimit -f 10;").
+    // tavro-import with `arguments`, in the folder; `prefix` goes before the command
+    // (e.g. "ulimit -f 10;").
     RunResult import(const std::string& arguments, const std::string& prefix = "") const
     {
-        const std::string command = "cd '" + folder.string() + "' && " + prefix + " '" TAVRO_IMPORT "' " + arguments +
-                                    " </dev/null >import-out.txt 2>import-err.txt";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = read("import-out.txt");
-        result.err = read("import-err.txt");
-        std::filesystem::remove(folder / "import-out.txt");
-        std::filesystem::remove(folder / "import-err.txt");
-        return result;
+        return execute(prefix + " '" TAVRO_IMPORT "' " + arguments);
     }
 
     PlainPcx pcx(const std::string& name) const { return plain_decode(read_bytes(path(name))); }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "case_name.h"
 #include "scan_fixtures.h"
 #include "scan_reader.h"
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanPixels, testing::ValuesIn(std::vector<PixelC
          v.alpha = true;
          return write_tiff_scan(p, s, v);
      }, {100, 0, 200, 128}, {177, 127, 227}},
-}), [](const testing::TestParamInfo<PixelCase>& param) { return param.param.name; });
+}), case_name<PixelCase>);
 
 // Samples that differ between rounding and taking the high byte, written by hand.
 TEST(ScanSamples, SixteenBitColourRoundsAndSixteenBitGreyTiffTakesTheHighByte)
@@ -194,6 +195,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanLayouts, testing::ValuesIn(std::vector<Layou
          v.rows_per_strip = 5;
          return write_tiff_scan(p, s, v);
      }},
-}), [](const testing::TestParamInfo<LayoutCase>& param) { return param.param.name; });
+}), case_name<LayoutCase>);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "case_name.h"
 #include "scan_reader.h"
 #include "strip_reader.h"
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Strips, testing::ValuesIn(std::vector<StripCase>
     {"OneRowStrips", 3, 1, -1, false},
     {"FailureInTheFifthStrip", 8, 3, 13, true},
     {"FailureInTheFirstStrip", 2, 4, 2, false},
-}), [](const testing::TestParamInfo<StripCase>& param) { return std::string(param.param.name); });
+}), case_name<StripCase>);
 
 // Held to its slots however long the caller takes: a reader let go after its first strip
 // has decoded at most `slots` strips, and its thread ends.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +37,14 @@ class ProgramRun : public testing::Test {
 protected:
     std::filesystem::path folder;
 
+    // The scratch folder, named so that the '/' of a table case's name
+    // makes no folder of its own.
     void SetUp() override
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() /
-                 ("tavro-run-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        std::replace(name.begin(), name.end(), '/', '.');
+        folder = std::filesystem::temp_directory_path() / ("tavro-run-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
@@ -61,18 +65,12 @@ protected:
     RunResult run(const std::string& environment, const std::string& arguments, const std::string& script = "",
                   const std::string& program = TAVRO_PROGRAM) const
     {
-        std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ";
         if (!script.empty()) {
             write("input.txt", script);
             command += "TAVRO_INPUT=input.txt ";
         }
-        command += environment + " '" + program + "' " + arguments + " </dev/null >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = read("out.txt");
-        result.err = read("err.txt");
-        return result;
+        return execute(command + environment + " '" + program + "' " + arguments);
     }
 
     // Without a script: standard input holds `input` and then ends, as from a
@@ -82,10 +80,17 @@ protected:
                              int seconds = 20) const
     {
         write("stdin.txt", input);
-        const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                    environment + " timeout -k 5 " + std::to_string(seconds) + " '" TAVRO_PROGRAM "' " +
-                                    arguments + " <stdin.txt >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
+        return execute("env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " timeout -k 5 " + std::to_string(seconds) +
+                           " '" TAVRO_PROGRAM "' " + arguments,
+                       "<stdin.txt");
+    }
+
+    // A shell command run in the folder, standard output and error to files
+    // (not a terminal) that the result then holds.
+    RunResult execute(const std::string& command, const std::string& input = "</dev/null") const
+    {
+        const std::string line = "cd '" + folder.string() + "' && " + command + " " + input + " >out.txt 2>err.txt";
+        const int raw = std::system(line.c_str());
         RunResult result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.out = read("out.txt");
