@@ -18,7 +18,7 @@ for file in bin/tavro bin/tavro.exe bin/tavro-export bin/tavro-import share/doc/
             share/bash-completion/completions/tavro-import; do
     [ -f "$prefix/$file" ] || { echo "missing after install: $file" >&2; exit 1; }
 done
-[ -x "$prefix/bin/tavro" ] && [ -x "$prefix/bin/tavro.exe" ] && [ -x "$prefix/bin/tavro-import" ]
+[ -x "$prefix/bin/tavro" ] && [ -x "$prefix/bin/tavro.exe" ] && [ -x "$prefix/bin/tavro-import" ] && [ -x "$prefix/bin/tavro-export" ]
 "$prefix/bin/tavro" --version | grep -q '^tavro '
 "$prefix/bin/tavro-export" --version | grep -q '^tavro-export '
 "$prefix/bin/tavro-import" --version | grep -q '^tavro-import '
