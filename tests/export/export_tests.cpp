@@ -70,8 +70,11 @@ const std::vector<std::array<float, 3>> TINY_COLOURS = {{0.4f, 0.4f, 0.4f}, {12.
 std::string rest_of_indices()
 {
     std::string text;
-    for (int i = 4; i < 256; ++i)
-        text += (i > 4 ? " " : "") + std::to_string(i);
+    for (int i = 4; i < 256; ++i) {
+        if (i > 4)
+            text += ' ';
+        text += std::to_string(i);
+    }
     return text;
 }
 
