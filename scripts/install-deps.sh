@@ -20,13 +20,13 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libtiff-dev libjpeg-dev libpotrace-dev console-setup-linux googletest libgtest-dev"
+packages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libtiff-dev libjpeg-dev libpotrace-dev libgdal-dev console-setup-linux googletest libgtest-dev"
 case "${1:-}" in
 --test)
-    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time python3-pil"
+    packages="$packages xvfb xauth xdotool x11-apps librsvg2-bin time python3-pil python3-gdal gdal-bin"
     ;;
 --test-clang)
-    packages="$packages xvfb xauth xdotool x11-apps clang-14 python3-pil"
+    packages="$packages xvfb xauth xdotool x11-apps clang-14 python3-pil python3-gdal gdal-bin"
     ;;
 --bench)
     packages="$packages libbenchmark-dev python3-pil netpbm time potrace"
