@@ -53,21 +53,24 @@ struct WorldFileCase {
     std::string name;
     std::string scan;
     std::string world_file;
-    std::string output_world_file; // beside out.pcx, or OUT.PCX
+    std::string output = "out.pcx";
+    std::string output_world_file = "out.pxw";
 };
+
+void PrintTo(const WorldFileCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<WorldFileCase> world_file_cases()
 {
     return {
-        {"FirstAndLastLetter", "scan.png", "scan.pgw", "out.pxw"},
-        {"FirstAndLastLetterInUpperCase", "scan.png", "scan.PGW", "out.pxw"},
-        {"ExtensionAndW", "scan.png", "scan.pngw", "out.pxw"},
-        {"Wld", "scan.png", "scan.wld", "out.pxw"},
-        {"Tfw", "scan.tif", "scan.tfw", "out.pxw"},
-        {"TfwOfATiff", "scan.tiff", "scan.tfw", "out.pxw"},
-        {"Jgw", "scan.jpg", "scan.jgw", "out.pxw"},
-        {"PcxInUpperCase", "SCAN.PCX", "SCAN.PXW", "out.pxw"},
-        {"NoExtension", "scan", "scan.wld", "out.pxw"},
+        {"FirstAndLastLetter", "scan.png", "scan.pgw"},
+        {"FirstAndLastLetterInUpperCase", "scan.png", "scan.PGW"},
+        {"ExtensionAndW", "scan.png", "scan.pngw"},
+        {"Wld", "scan.png", "scan.wld"},
+        {"Tfw", "scan.tif", "scan.tfw"},
+        {"TfwOfATiff", "scan.tiff", "scan.tfw"},
+        {"Jgw", "scan.jpg", "scan.jgw"},
+        {"PcxInUpperCase", "SCAN.PCX", "SCAN.PXW", "OUT.PCX", "OUT.pxw"},
+        {"NoExtension", "scan", "scan.wld", "out", "out.wld"},
     };
 }
 
@@ -79,7 +82,7 @@ TEST_P(WorldFileNames, AreFoundAndTheTransformGoesBesideThePcxAsItIs)
     write_scan(c.scan);
     write(c.world_file, ROTATED_WORLD_FILE);
     write(fs::path(c.scan).replace_extension(".prj").string(), WGS84_WKT);
-    const RunResult r = import("--quiet " + c.scan + " out.pcx");
+    const RunResult r = import("--quiet " + c.scan + " " + c.output);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<double> expected = numbers_of(ROTATED_WORLD_FILE);
@@ -87,7 +90,8 @@ TEST_P(WorldFileNames, AreFoundAndTheTransformGoesBesideThePcxAsItIs)
     ASSERT_EQ(written.size(), expected.size()) << read(c.output_world_file);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(written[i], expected[i], 1e-9 * std::max(1.0, std::abs(expected[i]))) << i;
-    EXPECT_EQ(read("out.prj").rfind("GEOGCS[\"WGS 84\"", 0), 0u) << read("out.prj");
+    const std::string prj = fs::path(c.output).replace_extension(".prj").string();
+    EXPECT_EQ(read(prj).rfind("GEOGCS[\"WGS 84\"", 0), 0u) << read(prj);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorldFileNames, testing::ValuesIn(world_file_cases()), case_name<WorldFileCase>);
@@ -98,6 +102,8 @@ struct BadSidecarCase {
     std::string text;
     std::string message;
 };
+
+void PrintTo(const BadSidecarCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<BadSidecarCase> bad_sidecar_cases()
 {
