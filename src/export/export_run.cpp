@@ -122,19 +122,14 @@ int run_export(const std::vector<std::string>& arguments)
     }
     if (reserved && options.svg)
         reserved = reserve("categories.svg", svg_file);
-    // Temporary names and texts of the pictures' world files and CRS files.
-    std::vector<LayerSidecar> sidecars;
-    if (reserved && georeference) {
-        std::vector<std::string> pictures = {"classes.png"};
-        for (int k = 1; k <= categories.count; ++k)
-            pictures.push_back(numbered("category", k, "png"));
-        sidecars = picture_sidecars(*georeference, pictures);
-        // Each sidecar is written under its temporary name.
-        for (size_t i = 0; reserved && i < sidecars.size(); ++i) {
-            const std::string name = sidecars[i].name;
-            reserved = reserve(name, sidecars[i].name);
-        }
-    }
+    // The pictures' world files and CRS files, each under its temporary name.
+    std::vector<std::string> pictures = {"classes.png"};
+    for (int k = 1; k <= categories.count; ++k)
+        pictures.push_back(numbered("category", k, "png"));
+    std::vector<LayerSidecar> sidecars = georeference ? picture_sidecars(*georeference, pictures)
+                                                      : std::vector<LayerSidecar>{};
+    for (size_t i = 0; reserved && i < sidecars.size(); ++i)
+        reserved = reserve(sidecars[i].name, sidecars[i].temporary);
     if (!reserved) {
         print_refusal(error);
         return EXIT_BAD_OUTPUT;
@@ -170,8 +165,8 @@ int run_export(const std::vector<std::string>& arguments)
         if (!add_geotiff_keys(layers.tiffs[k], *georeference, error))
             return refuse_output(layers.tiffs[k] + ": " + error);
     for (const LayerSidecar& sidecar : sidecars)
-        if (!write_text_file(sidecar.name, sidecar.text))
-            return refuse_output(write_error(sidecar.name));
+        if (!write_text_file(sidecar.temporary, sidecar.text))
+            return refuse_output(write_error(sidecar.temporary));
     if (!write_text_file(table_file, category_table(categories, pixels, total)))
         return refuse_output(write_error(table_file));
     if (!write_legend(legend_file, draw_legend(categories, pixels, total)))
@@ -190,5 +185,6 @@ int run_export(const std::vector<std::string>& arguments)
     for (GuardedReplacement& file : pending)
         if (!file.commit())
             return refuse_output(write_error(file.file().path(), file.error_number()));
+    remove_stale_sidecars(folder, pictures, sidecars);
     return 0;
 }

@@ -13,11 +13,18 @@
 // layers then go out in pixels as without it.
 std::optional<GeoReference> read_image_georeference(const std::string& image_path);
 
-// A file beside a picture and what it holds.
+// A file beside a picture, what it holds and where it is written first.
 struct LayerSidecar {
     std::string name;
     std::string text;
+    std::string temporary;
 };
 
 // The sidecars of each picture named (classes.png, category-NN.png).
 std::vector<LayerSidecar> picture_sidecars(const GeoReference& georeference, const std::vector<std::string>& pictures);
+
+// A world file or .aux.xml in `folder` that an earlier run left beside one of
+// `pictures`, which this run replaced without it, would give the new pixels
+// the old place (or GDAL's statistics of the old ones): it goes.
+void remove_stale_sidecars(const std::string& folder, const std::vector<std::string>& pictures,
+                           const std::vector<LayerSidecar>& written);

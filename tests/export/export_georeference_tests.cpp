@@ -117,6 +117,21 @@ TEST_F(GeoreferencedLayers, WorldFileThatDoesNotParseIsOneLineAndTheLayersStayIn
     EXPECT_EQ(listing("map-categories").count("classes.pgw"), 0u);
 }
 
+TEST_F(GeoreferencedLayers, ExportWithoutGeoreferencingTakesItsOldSidecarsAway)
+{
+    ASSERT_EQ(eyes("make geotiff scan.tif").status, 0);
+    import_scan("scan.tif");
+    ASSERT_EQ(export_layers().status, 0);
+    ASSERT_EQ(listing("map-categories").count("category-03.pgw"), 1u);
+    write("map-categories/notes.pgw", "the user's own");
+    fs::remove(folder / "map.pxw");
+    ASSERT_EQ(export_layers().status, 0);
+    const RunResult seen = eyes("plain map-categories");
+    EXPECT_EQ(seen.status, 0) << seen.out << seen.err;
+    for (const std::string& name : listing("map-categories"))
+        EXPECT_TRUE(name == "notes.pgw" || (!name.ends_with(".pgw") && !name.ends_with(".aux.xml"))) << name;
+}
+
 TEST_F(GeoreferencedLayers, FailedExportLeavesNoSidecarEither)
 {
     ASSERT_EQ(eyes("make geotiff scan.tif").status, 0);

@@ -85,6 +85,10 @@ def check(scan, folder):
                          layer.GetMetadataItem("MINISWHITE", "IMAGE_STRUCTURE"))
             if structure != ("CCITTFAX4", "1", "YES"):
                 problems.append("%s: compression, bits, min-is-white %s" % (name, structure))
+            # GDAL reads min-is-white as 1 for black; the PNG mask has 0 there.
+            png = gdal.Open(path[:-4] + ".png").ReadAsArray()
+            if not numpy.array_equal(band.ReadAsArray(), 1 - png):
+                problems.append("%s: not the pixels of its PNG mask" % name)
     return problems
 
 
