@@ -57,6 +57,7 @@ private:
     ImportStatus write_georeference(const std::optional<GeoReference>& georeference,
                                     std::deque<GuardedReplacement>& sidecars);
     void remove_stale_georeference(const std::optional<GeoReference>& georeference);
+    bool is_input_sidecar(const std::string& name) const;
     ImportStatus read_strips(ScanReader& scan, StripReader& strips, const char* pass, const auto& take);
 
     const ImportOptions& options_;
@@ -92,7 +93,8 @@ std::optional<GeoReference> Import::read_georeference(ScanFormat format)
 }
 
 // The world file and the .prj beside the output, each complete under a
-// temporary name, to be renamed with the PCX.
+// temporary name, to be renamed with the PCX. A name that is the input's own
+// sidecar (map.png's map.prj is map.pcx's too) is left as the user made it.
 ImportStatus Import::write_georeference(const std::optional<GeoReference>& georeference,
                                         std::deque<GuardedReplacement>& sidecars)
 {
@@ -104,7 +106,7 @@ ImportStatus Import::write_georeference(const std::optional<GeoReference>& geore
         {crs.empty() ? "" : prj_file_name(options_.output), crs},
     };
     for (const auto& [name, text] : files) {
-        if (name.empty())
+        if (name.empty() || is_input_sidecar(name))
             continue;
         GuardedReplacement& file = sidecars.emplace_back();
         if (!file.begin(name) || !file.file().write(text))
@@ -113,9 +115,22 @@ ImportStatus Import::write_georeference(const std::optional<GeoReference>& geore
     return IMPORT_DONE;
 }
 
+bool Import::is_input_sidecar(const std::string& name) const
+{
+    struct stat found {};
+    if (::stat(name.c_str(), &found) != 0)
+        return false;
+    std::vector<std::string> inputs = world_file_candidates(options_.input);
+    inputs.push_back(prj_file_name(options_.input));
+    inputs.push_back(aux_xml_file_name(options_.input));
+    return std::any_of(inputs.begin(), inputs.end(), [&](const std::string& input) {
+        struct stat other {};
+        return ::stat(input.c_str(), &other) == 0 && other.st_dev == found.st_dev && other.st_ino == found.st_ino;
+    });
+}
+
 // A world file or .prj that an earlier import left beside the output and
 // this one does not write would give the new pixels the old scan's place.
-// The input's own sidecars stay, whatever their names.
 void Import::remove_stale_georeference(const std::optional<GeoReference>& georeference)
 {
     std::vector<std::string> stale;
@@ -123,18 +138,9 @@ void Import::remove_stale_georeference(const std::optional<GeoReference>& georef
         stale.push_back(world_file_name(options_.output));
     if (!georeference || prj_text(georeference->crs_wkt).empty())
         stale.push_back(prj_file_name(options_.output));
-    std::vector<std::string> inputs = world_file_candidates(options_.input);
-    inputs.push_back(prj_file_name(options_.input));
-    inputs.push_back(aux_xml_file_name(options_.input));
     for (const std::string& name : stale) {
         struct stat found {};
-        if (::lstat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
-            continue;
-        const bool belongs_to_input = std::any_of(inputs.begin(), inputs.end(), [&](const std::string& input) {
-            struct stat other {};
-            return ::stat(input.c_str(), &other) == 0 && other.st_dev == found.st_dev && other.st_ino == found.st_ino;
-        });
-        if (!belongs_to_input)
+        if (::lstat(name.c_str(), &found) == 0 && S_ISREG(found.st_mode) && !is_input_sidecar(name))
             ::unlink(name.c_str());
     }
 }

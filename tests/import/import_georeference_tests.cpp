@@ -179,4 +179,14 @@ TEST_F(GeoreferencedImport, ImportWithoutGeoreferencingTakesTheOldSidecarsAwayBu
     EXPECT_FALSE(fs::exists(path("map.pxw")));
 }
 
+TEST_F(GeoreferencedImport, InputsOwnPrjIsNeverWrittenOver)
+{
+    write_scan("map.png");
+    write("map.pgw", ROTATED_WORLD_FILE);
+    write("map.prj", WGS84_WKT);
+    ASSERT_EQ(import("--quiet map.png map.pcx").status, 0);
+    EXPECT_EQ(read("map.prj"), WGS84_WKT); // as the user wrote it, not as GDAL would
+    EXPECT_EQ(numbers_of(read("map.pxw")).size(), 6u);
+}
+
 }  // namespace
