@@ -1,8 +1,11 @@
-// tavro-export's reading side: the image and the categoriser's result it
-// is given, judged and read as the exporter does, then every row decoded
-// and counted into the categories. The input is a 2-byte little-endian
-// length, that many bytes of tavro.pr1, and the PCX file after them.
+// tavro-export's reading side: the image, the georeferencing beside it and
+// the categoriser's result it is given, judged and read as the exporter does,
+// then every row decoded and counted into the categories. The input is three
+// parts, each a 2-byte little-endian length and that many bytes: tavro.pr1,
+// the image's world file, its .prj (an empty part: no such file); then the
+// PCX file.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -11,22 +14,92 @@
 #include "export_image.h"
 #include "export_result.h"
 #include "fuzz_support.h"
+#include "georeference.h"
 
 namespace {
 // Rows past this many pixels are not decoded: sizes up to 32767 x 32767
 // would make an input take minutes, and their rows decode as any other.
 constexpr int64_t DECODED_PIXELS = 1 << 20;
+
+// The next part of the input: its length, then its bytes; cut short, what
+// there is.
+std::string take_part(const uint8_t*& data, size_t& size)
+{
+    if (size < 2) {
+        size = 0;
+        return "";
+    }
+    const size_t length = std::min<size_t>(size - 2, data[0] | data[1] << 8);
+    std::string part(reinterpret_cast<const char*>(data + 2), length);
+    data += 2 + length;
+    size -= 2 + length;
+    return part;
+}
+
+// A sidecar holding `text`, or none at all for an empty part.
+void put_sidecar(const ScratchFile& file, const std::string& text)
+{
+    if (text.empty())
+        std::remove(file.path().c_str());
+    else
+        file.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+bool near(const GeoTransform& a, const GeoTransform& b)
+{
+    double scale = 1.0;
+    for (const double value : b.gt)
+        scale = std::max(scale, std::abs(value));
+    for (size_t i = 0; i < a.gt.size(); ++i)
+        if (!(std::abs(a.gt[i] - b.gt[i]) <= 1e-9 * scale))
+            return false;
+    return true;
+}
+
+// What georeference.h promises of whatever lies beside the image.
+void check_georeference(const std::string& image_path, const std::string& world_text)
+{
+    std::vector<std::string> warnings;
+    const std::optional<GeoReference> found = read_georeference_beside(image_path, warnings);
+    for (const std::string& warning : warnings)
+        FUZZ_CHECK(!warning.empty() && warning.find('\n') == std::string::npos && warning.find('\r') == std::string::npos);
+    FUZZ_CHECK(!found || warnings.empty());
+    std::string problem;
+    const std::optional<GeoTransform> parsed = parse_world_file(world_text, problem);
+    FUZZ_CHECK(parsed.has_value() == problem.empty());
+    if (parsed) {
+        // The shift to the pixel's centre and back keeps the transform.
+        std::string again_problem;
+        const std::optional<GeoTransform> again = parse_world_file(world_file_text(*parsed), again_problem);
+        FUZZ_CHECK(again && near(*again, *parsed));
+    }
+    if (!found)
+        return;
+    FUZZ_CHECK(parsed && near(found->transform, *parsed));
+    if (!found->crs_wkt.empty()) {
+        FUZZ_CHECK(!prj_text(found->crs_wkt).empty());
+        FUZZ_CHECK(!aux_xml_text(found->crs_wkt).empty());
+    }
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const ScratchFile result_file("export-result.txt");
     static const ScratchFile pcx_file("export-image.pcx");
+    static const ScratchFile world_file("export-image.pxw");
+    static const ScratchFile prj_file("export-image.prj");
     if (size < 2)
         return 0;
-    const size_t result_size = std::min<size_t>(size - 2, data[0] | data[1] << 8);
-    const std::string& result_path = result_file.write(data + 2, result_size);
-    const std::string& image_path = pcx_file.write(data + 2 + result_size, size - 2 - result_size);
+    const std::string result_text = take_part(data, size);
+    const std::string world = take_part(data, size);
+    const std::string crs = take_part(data, size);
+    const std::string& result_path =
+        result_file.write(reinterpret_cast<const uint8_t*>(result_text.data()), result_text.size());
+    const std::string& image_path = pcx_file.write(data, size);
+    put_sidecar(world_file, world);
+    put_sidecar(prj_file, crs);
+    check_georeference(image_path, world);
 
     ExportImage image;
     if (read_export_image(image_path, image) != 0)

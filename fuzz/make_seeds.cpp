@@ -414,8 +414,9 @@ void font_seeds()
     put("console_font", "not-a-font", Bytes{0x1F, 0x8B, 0x08, 0x00, 0x00});
 }
 
-// ---- export_reading: a 2-byte little-endian length, that much of
-// tavro.pr1, then the PCX file.
+// ---- export_reading: three parts, each a 2-byte little-endian length and
+// that many bytes (tavro.pr1, the image's world file, its .prj), then the
+// PCX file.
 
 std::string export_result(int count, const std::vector<int>& categories)
 {
@@ -436,10 +437,15 @@ std::vector<int> cycling_categories(int count, size_t lines = 256)
     return categories;
 }
 
-void put_export(const std::string& name, const std::string& result, const Bytes& image)
+void put_export(const std::string& name, const std::string& result, const Bytes& image,
+                const std::string& world_file = "", const std::string& crs = "")
 {
-    Bytes bytes = {static_cast<uint8_t>(result.size() & 0xFF), static_cast<uint8_t>(result.size() >> 8)};
-    bytes.insert(bytes.end(), result.begin(), result.end());
+    Bytes bytes;
+    for (const std::string* part : {&result, &world_file, &crs}) {
+        bytes.push_back(static_cast<uint8_t>(part->size() & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(part->size() >> 8));
+        bytes.insert(bytes.end(), part->begin(), part->end());
+    }
     bytes.insert(bytes.end(), image.begin(), image.end());
     put("export_reading", name, bytes);
 }
@@ -470,6 +476,22 @@ void export_seeds()
     std::string long_line = export_result(2, cycling_categories(2));
     long_line.insert(long_line.find("\r\n1\r\n") + 2, std::string(90, ' '));
     put_export("long-lines", long_line, image);
+    const std::string world = "2.5\n0\n0\n-2.5\n500001.25\n5999998.75\n";
+    const std::string utm =
+        "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+        "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+        "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],"
+        "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1],AUTHORITY[\"EPSG\",\"32633\"]]";
+    const std::string result = export_result(3, cycling_categories(3));
+    put_export("georeferenced", result, image, world, utm);
+    put_export("georeferenced-rotated", result, image, "2\r\n0.25\r\n0.5\r\n-2\r\n1000001.25\r\n6999999.125\r\n",
+               "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+               "UNIT[\"degree\",0.0174532925199433]]");
+    put_export("world-file-without-crs", result, image, world);
+    put_export("world-file-of-five-lines", result, image, "2.5\n0\n0\n-2.5\n500001.25\n", utm);
+    put_export("world-file-with-a-word", result, image, "2.5\n0\nnought\n-2.5\n500001.25\n5999998.75\n", utm);
+    put_export("prj-that-is-no-wkt", result, image, world, "EPSG:32633 is not WKT");
+    put_export("crs-alone", result, image, "", utm);
 }
 
 }  // namespace

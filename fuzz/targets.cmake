@@ -14,7 +14,7 @@ set(TAVRO_FUZZ_LIBS_input_script tavro_platform_core)
 set(TAVRO_FUZZ_SOURCE_console_font console_font_fuzz.cpp)
 set(TAVRO_FUZZ_LIBS_console_font tavro_text)
 set(TAVRO_FUZZ_SOURCE_export_reading export_reading_fuzz.cpp)
-set(TAVRO_FUZZ_LIBS_export_reading tavro_export_core)
+set(TAVRO_FUZZ_LIBS_export_reading tavro_export_core tavro_geo)
 set(TAVRO_FUZZ_SOURCE_import_scan import_scan_fuzz.cpp)
 set(TAVRO_FUZZ_LIBS_import_scan tavro_scan_readers)
 

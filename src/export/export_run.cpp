@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "export_options.h"
 #include "export_result.h"
 #include "export_texts.h"
+#include "layer_georeference.h"
 #include "layer_pass.h"
 #include "legend_picture.h"
 #include "output_folder.h"
@@ -78,6 +80,7 @@ int run_export(const std::vector<std::string>& arguments)
         return EXIT_BAD_INPUT;
     }
     const ExportCategories categories = export_categories(result, image);
+    const std::optional<GeoReference> georeference = read_image_georeference(options.image_path);
     const int64_t total = int64_t{image.width} * image.height;
 
     if (!make_output_folder(options.out_dir, error)) {
@@ -119,6 +122,14 @@ int run_export(const std::vector<std::string>& arguments)
     }
     if (reserved && options.svg)
         reserved = reserve("categories.svg", svg_file);
+    // The pictures' world files and CRS files, each under its temporary name.
+    std::vector<std::string> pictures = {"classes.png"};
+    for (int k = 1; k <= categories.count; ++k)
+        pictures.push_back(numbered("category", k, "png"));
+    std::vector<LayerSidecar> sidecars = georeference ? picture_sidecars(*georeference, pictures)
+                                                      : std::vector<LayerSidecar>{};
+    for (size_t i = 0; reserved && i < sidecars.size(); ++i)
+        reserved = reserve(sidecars[i].name, sidecars[i].temporary);
     if (!reserved) {
         print_refusal(error);
         return EXIT_BAD_OUTPUT;
@@ -150,6 +161,12 @@ int run_export(const std::vector<std::string>& arguments)
     end_bar(written);
     if (!written)
         return refuse_output(error);
+    for (size_t k = 0; georeference && k < layers.tiffs.size(); ++k)
+        if (!add_geotiff_keys(layers.tiffs[k], *georeference, error))
+            return refuse_output(layers.tiffs[k] + ": " + error);
+    for (const LayerSidecar& sidecar : sidecars)
+        if (!write_text_file(sidecar.temporary, sidecar.text))
+            return refuse_output(write_error(sidecar.temporary));
     if (!write_text_file(table_file, category_table(categories, pixels, total)))
         return refuse_output(write_error(table_file));
     if (!write_legend(legend_file, draw_legend(categories, pixels, total)))
@@ -168,5 +185,6 @@ int run_export(const std::vector<std::string>& arguments)
     for (GuardedReplacement& file : pending)
         if (!file.commit())
             return refuse_output(write_error(file.file().path(), file.error_number()));
+    remove_stale_sidecars(folder, pictures, sidecars);
     return 0;
 }

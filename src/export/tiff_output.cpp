@@ -6,6 +6,11 @@ namespace {
 // libtiff's messages would be printed besides the program's own one line.
 void quiet(const char*, const char*, va_list) {}
 
+// The same for this file's own handle: libtiff's global handlers are GDAL's
+// once GDAL has opened a TIFF in this process (it writes the GeoTIFF keys),
+// and GDAL prints what it is handed.
+int quiet_here(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
 void silence_libtiff()
 {
     static const bool silenced = [] {
@@ -30,7 +35,13 @@ TiffOutput::~TiffOutput()
 bool TiffOutput::open(const std::string& path, int32_t width, int32_t height, int32_t hdpi, int32_t vdpi)
 {
     silence_libtiff();
-    tiff_ = TIFFOpen(path.c_str(), "w");
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet_here, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet_here, nullptr);
+    tiff_ = TIFFOpenExt(path.c_str(), "w", options);
+    TIFFOpenOptionsFree(options);
     if (!tiff_)
         return false;
     bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) == 1 &&

@@ -1,14 +1,18 @@
 #include "import_run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "georeference.h"
 #include "import_messages.h"
 #include "pcx_stream.h"
 #include "scan_colours.h"
@@ -49,6 +53,11 @@ private:
         return status;
     }
     ImportStatus check_output_name();
+    std::optional<GeoReference> read_georeference(ScanFormat format);
+    ImportStatus write_georeference(const std::optional<GeoReference>& georeference,
+                                    std::deque<GuardedReplacement>& sidecars);
+    void remove_stale_georeference(const std::optional<GeoReference>& georeference);
+    bool is_input_sidecar(const std::string& name) const;
     ImportStatus read_strips(ScanReader& scan, StripReader& strips, const char* pass, const auto& take);
 
     const ImportOptions& options_;
@@ -69,6 +78,71 @@ ImportStatus Import::check_output_name()
     if (!S_ISREG(output.st_mode))
         return output_failed(output_problem(EINVAL));
     return IMPORT_DONE;
+}
+
+// The scan's georeferencing; a sidecar that does not parse is a line of its
+// own and no georeferencing, never a refusal.
+std::optional<GeoReference> Import::read_georeference(ScanFormat format)
+{
+    std::vector<std::string> warnings;
+    std::optional<GeoReference> georeference =
+        read_scan_georeference(options_.input, format == ScanFormat::tiff, warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(errors_, "tavro-import: %s\n", warning.c_str());
+    return georeference;
+}
+
+// The world file and the .prj beside the output, each complete under a
+// temporary name, to be renamed with the PCX. A name that is the input's own
+// sidecar (map.png's map.prj is map.pcx's too) is left as the user made it.
+ImportStatus Import::write_georeference(const std::optional<GeoReference>& georeference,
+                                        std::deque<GuardedReplacement>& sidecars)
+{
+    if (!georeference)
+        return IMPORT_DONE;
+    const std::string crs = prj_text(georeference->crs_wkt);
+    const std::pair<std::string, std::string> files[] = {
+        {world_file_name(options_.output), world_file_text(georeference->transform)},
+        {crs.empty() ? "" : prj_file_name(options_.output), crs},
+    };
+    for (const auto& [name, text] : files) {
+        if (name.empty() || is_input_sidecar(name))
+            continue;
+        GuardedReplacement& file = sidecars.emplace_back();
+        if (!file.begin(name) || !file.file().write(text))
+            return say(name, output_problem(file.error_number()), IMPORT_BAD_OUTPUT);
+    }
+    return IMPORT_DONE;
+}
+
+bool Import::is_input_sidecar(const std::string& name) const
+{
+    struct stat found {};
+    if (::stat(name.c_str(), &found) != 0)
+        return false;
+    std::vector<std::string> inputs = world_file_candidates(options_.input);
+    inputs.push_back(prj_file_name(options_.input));
+    inputs.push_back(aux_xml_file_name(options_.input));
+    return std::any_of(inputs.begin(), inputs.end(), [&](const std::string& input) {
+        struct stat other {};
+        return ::stat(input.c_str(), &other) == 0 && other.st_dev == found.st_dev && other.st_ino == found.st_ino;
+    });
+}
+
+// A world file or .prj that an earlier import left beside the output and
+// this one does not write would give the new pixels the old scan's place.
+void Import::remove_stale_georeference(const std::optional<GeoReference>& georeference)
+{
+    std::vector<std::string> stale;
+    if (!georeference)
+        stale.push_back(world_file_name(options_.output));
+    if (!georeference || prj_text(georeference->crs_wkt).empty())
+        stale.push_back(prj_file_name(options_.output));
+    for (const std::string& name : stale) {
+        struct stat found {};
+        if (::lstat(name.c_str(), &found) == 0 && S_ISREG(found.st_mode) && !is_input_sidecar(name))
+            ::unlink(name.c_str());
+    }
 }
 
 // Every row of the scan from the top, a strip at a time from `strips`, handed to
@@ -104,11 +178,12 @@ ImportStatus Import::run()
         return input_failed(input_problem(error));
     if (const ImportStatus status = check_output_name(); status != IMPORT_DONE)
         return status;
+    const ScanInfo& info = scan->info();
+    const std::optional<GeoReference> georeference = read_georeference(info.format);
     GuardedReplacement output;
     if (!output.begin(options_.output))
         return output_failed(output_problem(output.error_number()));
 
-    const ScanInfo& info = scan->info();
     const size_t row_bytes = static_cast<size_t>(info.width) * 3;
     const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
     const int strips_in_scan = (info.height + strip_rows - 1) / strip_rows;
@@ -143,8 +218,18 @@ ImportStatus Import::run()
     });
     if (status != IMPORT_DONE)
         return status;
-    if (!pcx.finish(palette) || !output.commit())
+    if (!pcx.finish(palette))
         return output_failed(output_problem(output.error_number()));
+    std::deque<GuardedReplacement> sidecars;
+    if (const ImportStatus written = write_georeference(georeference, sidecars); written != IMPORT_DONE)
+        return written;
+    // The sidecars take their names first: a PCX in place has its own.
+    for (GuardedReplacement& sidecar : sidecars)
+        if (!sidecar.commit())
+            return say(sidecar.file().path(), output_problem(sidecar.error_number()), IMPORT_BAD_OUTPUT);
+    if (!output.commit())
+        return output_failed(output_problem(output.error_number()));
+    remove_stale_georeference(georeference);
     return IMPORT_DONE;
 }
 

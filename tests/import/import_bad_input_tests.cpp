@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <fstream>
 #include <functional>
 
 #include "case_name.h"
@@ -304,6 +305,16 @@ std::vector<BadCase> bad_cases()
         // The disk fills up (here the file-size limit) part way through the rows.
         {"OutputDiskFull", good("scan.png"), "scan.png out.pcx", 3,
          "tavro-import: out.pcx: файл больше дозволенного размера\n", "ulimit -f 2;"},
+        // A georeferenced scan: its world file and .prj go with the PCX or not at all.
+        {"GeoreferencedOutputDiskFull", [](const fs::path& f) {
+             good("scan.png")(f);
+             std::ofstream(f / "scan.pgw") << "2\n0\n0\n-2\n101\n199\n";
+         }, "scan.png out.pcx", 3, "tavro-import: out.pcx: файл больше дозволенного размера\n", "ulimit -f 2;"},
+        {"OutputsWorldFileAFolder", [](const fs::path& f) {
+             good("scan.png")(f);
+             std::ofstream(f / "scan.pgw") << "2\n0\n0\n-2\n101\n199\n";
+             fs::create_directory(f / "out.pxw");
+         }, "scan.png out.pcx", 3, "tavro-import: out.pxw: это папка\n"},
     };
 }
 

@@ -61,3 +61,22 @@ TEST(IncludeDirection, TheEditorAndWhatItSharesWithTheHandOffNeverIncludeTheHand
     ASSERT_TRUE(fs::is_directory(SOURCES / "shared"));
     EXPECT_EQ(forbidden_includes("shared", {"analysis", "editor"}), "");
 }
+
+// GDAL's and OGR's headers (gdal*.h, ogr*.h, cpl_*.h) are met in src/geo
+// alone, so that the rest of the code sees georeferencing as plain values.
+TEST(IncludeDirection, OnlyTheGeoFolderIncludesGdal)
+{
+    const std::regex gdal_include(R"(^\s*#\s*include\s*[<"](gdal|ogr|cpl_)[^">]*[">])");
+    std::string found;
+    for (const auto& entry : fs::recursive_directory_iterator(SOURCES)) {
+        if (!entry.is_regular_file() || fs::relative(entry.path(), SOURCES).begin()->string() == "geo")
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line))
+            if (std::regex_search(line, gdal_include))
+                found += fs::relative(entry.path(), SOURCES).string() + ": " + line + "\n";
+    }
+    EXPECT_EQ(found, "");
+    ASSERT_TRUE(fs::exists(SOURCES / "geo" / "georeference.cpp"));
+}
