@@ -23,7 +23,7 @@ constexpr int64_t SOLID_LEVELS = 24;
 // its deviation for each box width: a screen's dots vanish in that mean (what is left is a
 // few hundredths of their contrast), while a line one pixel wide keeps about 1 / (2 box).
 constexpr int64_t PULL_NUMERATOR = 1;
-constexpr int64_t PULL_DENOMINATOR = 4;
+constexpr int64_t PULL_DENOMINATOR = 2;
 // ... in much the same direction (the cosine's square above a half: 45 degrees).
 constexpr int64_t DIRECTION_NUMERATOR = 1;
 constexpr int64_t DIRECTION_DENOMINATOR = 2;
@@ -89,6 +89,17 @@ void tent(int32_t* plane, int32_t* scratch, int height, int width, int box, std:
     box_columns(scratch, plane, height, width, second, sum);
 }
 
+// Where the image ends, it is mirrored (row -1 is row 0, -2 is 1): a screen mirrored is
+// still a screen, while an edge row repeated would draw each dot on it out into a line.
+int mirrored(int at, int last)
+{
+    if (at < 0)
+        at = -1 - at;
+    if (at > last)
+        at = 2 * last + 1 - at;
+    return std::clamp(at, 0, last);
+}
+
 struct TileBuffers {
     std::vector<int32_t> planes;
     std::vector<uint8_t> solid;
@@ -101,7 +112,7 @@ int32_t rounded_quotient(int64_t numerator, int64_t denominator)
 }
 
 // One tile: output rows [y0, y1) and columns [x0, x1) from `rows(y)`, the input row y (y
-// already held to the image).
+// already mirrored into the image).
 template <typename Rows>
 void filter_tile(const Rows& rows, int width, int box, int context, int y0, int y1, int x0, int x1, uint8_t* out,
                  size_t out_row_bytes)
@@ -118,7 +129,7 @@ void filter_tile(const Rows& rows, int width, int box, int context, int y0, int 
     for (int ty = 0; ty < h; ++ty) {
         const uint8_t* source = rows(y0 - context + ty);
         for (int tx = 0; tx < w; ++tx) {
-            const int x = std::clamp(x0 - context + tx, 0, width - 1);
+            const int x = mirrored(x0 - context + tx, width - 1);
             const size_t at = static_cast<size_t>(ty) * w + static_cast<size_t>(tx);
             for (int c = 0; c < 3; ++c) {
                 const int32_t value = source[static_cast<size_t>(x) * 3 + static_cast<size_t>(c)];
@@ -244,7 +255,7 @@ void DescreenFilter::emit(int end_row, int last_row)
     const int count = end_row - first;
     out_.resize(static_cast<size_t>(count) * row_bytes_);
     const auto rows = [&](int y) {
-        const int held = std::clamp(y, 0, last_row) - first_held_;
+        const int held = mirrored(y, last_row) - first_held_;
         return held_.data() + static_cast<size_t>(held) * row_bytes_;
     };
     const int tile_rows = (count + TILE_ROWS - 1) / TILE_ROWS;

@@ -6,7 +6,7 @@
 // It answers with the same rows, in the same order, `context_rows()` late (the last ones
 // come from flush()), and every row it gives is the same bytes whatever the strip heights
 // it was handed and whatever the number of threads: each output pixel is an integer
-// function of the input within `context_rows()` of it, the image's edges replicated.
+// function of the input within `context_rows()` of it, the image mirrored at its edges.
 #pragma once
 
 #include <cstdint>
