@@ -83,6 +83,8 @@ void tent(int32_t* plane, int32_t* scratch, int height, int width, int box, std:
 {
     const Span first{(box - 1) / 2, box - 1 - (box - 1) / 2};
     const Span second{first.hi, first.lo};
+    // The columns a pass leaves alone must not carry sums of sums from the plane before.
+    std::fill(scratch, scratch + static_cast<size_t>(height) * static_cast<size_t>(width), 0);
     box_rows(plane, scratch, height, width, first);
     box_rows(scratch, plane, height, width, second);
     box_columns(plane, scratch, height, width, first, sum);
@@ -147,6 +149,7 @@ void filter_tile(const Rows& rows, int width, int box, int context, int y0, int 
         int32_t* mean = plane(MEAN + c);
         tent(mean, plane(SCRATCH), h, w, box, buffers.sum);
         int32_t* wide_mean = plane(WIDE + c);
+        std::fill(plane(SCRATCH), plane(SCRATCH) + area, 0);
         box_rows(wide_mean, plane(SCRATCH), h, w, wide);
         box_columns(plane(SCRATCH), wide_mean, h, w, wide, buffers.sum);
         for (size_t at = 0; at < area; ++at) {
