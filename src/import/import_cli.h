@@ -1,5 +1,5 @@
 // The importer's command line:
-//   tavro-import [--colours N] [--dither] [--quiet] INPUT OUTPUT.pcx
+//   tavro-import [--colours N] [--dither] [--descreen] [--screen LPI] [--quiet] INPUT OUTPUT.pcx
 //   tavro-import --help | --version
 #pragma once
 
@@ -7,9 +7,14 @@
 
 #include "scan_colours.h"
 
+constexpr int IMPORT_MIN_SCREEN_LPI = 20;
+constexpr int IMPORT_MAX_SCREEN_LPI = 300;
+
 struct ImportOptions {
     int colours = IMPORT_MAX_COLOURS;
     bool dither = false;
+    bool descreen = false; // the halftone screen taken out before the colours are chosen
+    int screen_lpi = 0;    // the screen's ruling when given (implies descreen); 0: found from the scan
     bool quiet = false;
     std::string input;
     std::string output;

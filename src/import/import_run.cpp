@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "descreen_filter.h"
 #include "georeference.h"
 #include "import_messages.h"
 #include "pcx_stream.h"
@@ -29,6 +30,10 @@ constexpr size_t STRIP_BYTES = size_t{4} << 20;
 // and the decoder then run side by side instead of one after the other.
 constexpr int WRITE_PASS_SLOTS = 6;
 
+// A scan's resolution where its file gives none: what maps are scanned at.
+constexpr int USUAL_DPI = 300;
+
+const char* const SCREEN_PASS = "растр ";
 const char* const COLOUR_PASS = "цвета ";
 const char* const WRITE_PASS = "запись";
 
@@ -59,6 +64,9 @@ private:
     void remove_stale_georeference(const std::optional<GeoReference>& georeference);
     bool is_input_sidecar(const std::string& name) const;
     ImportStatus read_strips(ScanReader& scan, StripReader& strips, const char* pass, const auto& take);
+    ImportStatus filtered_strips(ScanReader& scan, StripReader& strips, const char* pass,
+                                 const DescreenOptions& descreen, const auto& take);
+    ImportStatus find_screen(ScanReader& scan, int strip_rows, DescreenOptions& descreen);
 
     const ImportOptions& options_;
     ProgressBar& progress_;
@@ -170,6 +178,62 @@ ImportStatus Import::read_strips(ScanReader& scan, StripReader& strips, const ch
     return IMPORT_DONE;
 }
 
+// read_strips with the rows passed through the descreen filter: `take` sees every row
+// once, in order, the filter's held-back rows after the last strip.
+ImportStatus Import::filtered_strips(ScanReader& scan, StripReader& strips, const char* pass,
+                                     const DescreenOptions& descreen, const auto& take)
+{
+    DescreenFilter filter(scan.info().width, descreen);
+    const ImportStatus status = read_strips(scan, strips, pass, [&](std::span<const uint8_t> rgb, int rows) {
+        int rows_out = 0;
+        const std::span<const uint8_t> filtered = filter.filter_rows(rgb, rows, rows_out);
+        return rows_out == 0 || take(filtered, rows_out);
+    });
+    if (status != IMPORT_DONE)
+        return status;
+    int rows_out = 0;
+    const std::span<const uint8_t> rest = filter.flush(rows_out);
+    if (rows_out > 0 && !take(rest, rows_out))
+        return IMPORT_BAD_OUTPUT;
+    return IMPORT_DONE;
+}
+
+// The screen's period, from the ruling given or from a look at the scan's first rows (as
+// many as hold enough texture), and the scan rewound for the passes.
+ImportStatus Import::find_screen(ScanReader& scan, int strip_rows, DescreenOptions& descreen)
+{
+    const ScanInfo& info = scan.info();
+    if (options_.screen_lpi > 0) {
+        const int dpi = info.dpi_x > 0 ? info.dpi_x : USUAL_DPI;
+        descreen.box = box_for_screen_period(static_cast<double>(dpi) / options_.screen_lpi);
+        return IMPORT_DONE;
+    }
+    ScreenProbe probe(info.width);
+    {
+        StripReader strips(scan, strip_rows);
+        progress_.start(SCREEN_PASS, info.height, info.width);
+        int rows_done = 0;
+        while (rows_done < info.height && !probe.enough()) {
+            int rows = 0;
+            const std::span<const uint8_t> rgb = strips.next(rows);
+            if (rows < 0 && strips.out_of_memory())
+                throw std::bad_alloc();
+            if (rows < 0)
+                return input_failed(input_problem(scan.error()));
+            if (rows == 0)
+                return input_failed(input_problem({ScanFailure::damaged, info.format, 0, ""}));
+            probe.add_rows(rgb, rows);
+            rows_done += rows;
+            progress_.advance(rows);
+        }
+        progress_.finish();
+    }
+    descreen.box = box_for_screen_period(probe.period());
+    if (!scan.rewind())
+        return input_failed(input_problem(scan.error()));
+    return IMPORT_DONE;
+}
+
 ImportStatus Import::run()
 {
     ScanError error;
@@ -187,10 +251,14 @@ ImportStatus Import::run()
     const size_t row_bytes = static_cast<size_t>(info.width) * 3;
     const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
     const int strips_in_scan = (info.height + strip_rows - 1) / strip_rows;
+    DescreenOptions descreen;
+    if (options_.descreen)
+        if (const ImportStatus status = find_screen(*scan, strip_rows, descreen); status != IMPORT_DONE)
+            return status;
     std::optional<StripReader> strips;
     auto census = std::make_unique<ColourCensus>();
     strips.emplace(*scan, strip_rows);
-    ImportStatus status = read_strips(*scan, *strips, COLOUR_PASS, [&](std::span<const uint8_t> rgb, int) {
+    ImportStatus status = filtered_strips(*scan, *strips, COLOUR_PASS, descreen, [&](std::span<const uint8_t> rgb, int) {
         census->add_rows(rgb, info.width);
         return true;
     });
@@ -208,7 +276,7 @@ ImportStatus Import::run()
     PcxStream pcx(output.file(), info.width, info.height, info.dpi_x, info.dpi_y);
     std::vector<uint8_t> indices;
     pcx.write_header(palette);
-    status = read_strips(*scan, *strips, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
+    status = filtered_strips(*scan, *strips, WRITE_PASS, descreen, [&](std::span<const uint8_t> rgb, int rows) {
         indices.resize(static_cast<size_t>(rows) * static_cast<size_t>(info.width));
         mapper.map_rows(rgb, indices);
         if (pcx.write_rows(indices))

@@ -77,10 +77,14 @@ check "$pcx" tavro-import --quiet c.png ""
 check "" tavro-import c.png a.pcx ""
 check "--colours" tavro-import --c
 check "--colours
+--descreen
 --dither
 --help
 --quiet
+--screen
 --version" tavro-import -
+check "" tavro-import --screen ""
+check "$pcx" tavro-import --screen 75 --descreen c.png ""
 
 check "$pcx" tavro-export ""
 check "$pcx" tavro-export --result j.pr1 --out maps --svg ""

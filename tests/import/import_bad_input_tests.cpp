@@ -377,13 +377,19 @@ INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLines, testing::ValuesIn(std::vector
     {"ColoursNotANumber", "--colours many scan.png out.pcx", "--colours many: нужно целое число от 2 до 256"},
     {"ColoursWithASign", "--colours=+16 scan.png out.pcx", "--colours +16: нужно целое число от 2 до 256"},
     {"ColoursEmpty", "--colours= scan.png out.pcx", "--colours : нужно целое число от 2 до 256"},
+    {"ScreenWithoutRuling", "scan.png out.pcx --screen", "после --screen нужна линиатура растра, от 20 до 300 линий на дюйм"},
+    {"ScreenNotANumber", "--screen fine scan.png out.pcx", "--screen fine: нужно целое число линий на дюйм от 20 до 300"},
+    {"ScreenTooCoarse", "--screen=19 scan.png out.pcx", "--screen 19: нужно целое число линий на дюйм от 20 до 300"},
+    {"ScreenTooFine", "--descreen --screen 301 scan.png out.pcx", "--screen 301: нужно целое число линий на дюйм от 20 до 300"},
 }), case_name<CommandLineCase>);
 
 TEST_F(ImportRun, HelpAndVersionPrintTheirTextsAndEndWithStatusZero)
 {
     const RunResult help = import("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Использование: tavro-import [--colours N] [--dither] [--quiet] ВХОД ВЫХОД.pcx\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Использование: tavro-import [--colours N] [--dither] [--descreen] [--screen LPI] [--quiet] "
+                             "ВХОД ВЫХОД.pcx\n",
+                             0), 0u);
     EXPECT_EQ(help.err, "");
     const RunResult version = import("--version");
     EXPECT_EQ(version.status, 0);
