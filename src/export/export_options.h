@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "colour_files.h"
+#include "tool_kit.h"
 
 struct ExportOptions {
     std::string image_path;
@@ -12,13 +13,11 @@ struct ExportOptions {
     bool tiff = false;
     bool svg = false;
     bool quiet = false;
-    bool help = false;
-    bool version = false;
 };
 
-// Fills `options` from the arguments (without the program name). False with
-// `error` set when the command line cannot be used.
-bool parse_export_options(const std::vector<std::string>& arguments, ExportOptions& options, std::string& error);
+// Fills `options` from the arguments (without the program name). For `wrong`,
+// `error` is the one line that says what is amiss.
+ToolCommand parse_export_options(const std::vector<std::string>& arguments, ExportOptions& options, std::string& error);
 
 // The folder the files go to when --out is not given: in the current folder,
 // the image's file name without its extension followed by "-categories".

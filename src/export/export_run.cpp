@@ -51,17 +51,18 @@ int run_export(const std::vector<std::string>& arguments)
 {
     ExportOptions options;
     std::string error;
-    if (!parse_export_options(arguments, options, error)) {
-        print_refusal(error + " (tavro-export --help)");
-        return EXIT_BAD_COMMAND_LINE;
-    }
-    if (options.help) {
+    switch (parse_export_options(arguments, options, error)) {
+    case ToolCommand::wrong:
+        print_refusal(error);
+        return TOOL_BAD_COMMAND_LINE;
+    case ToolCommand::help:
         std::fputs(export_usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
+        return TOOL_DONE;
+    case ToolCommand::version:
         std::fputs(export_version_text().c_str(), stdout);
-        return 0;
+        return TOOL_DONE;
+    case ToolCommand::run:
+        break;
     }
 
     // Both inputs are judged before anything is written.
@@ -70,26 +71,26 @@ int run_export(const std::vector<std::string>& arguments)
     const int16_t code = read_export_image(options.image_path, image);
     if (code != 0) {
         print_refusal(image_refusal(options.image_path, code));
-        return EXIT_BAD_INPUT;
+        return TOOL_BAD_INPUT;
     }
     CategorySet result;
     if (!read_export_result(options.result_path, result, error)) {
         print_refusal(error);
-        return EXIT_BAD_INPUT;
+        return TOOL_BAD_INPUT;
     }
     const ExportCategories categories = export_categories(result, image);
     const int64_t total = int64_t{image.width} * image.height;
 
     if (!make_output_folder(options.out_dir, error)) {
         print_refusal(error);
-        return EXIT_BAD_OUTPUT;
+        return TOOL_BAD_OUTPUT;
     }
     const std::string& folder = options.out_dir;
     // Whatever way the run ends from here, the signals act as ever after it.
     struct SignalsBack {
         ~SignalsBack() { stop_removing_temporaries(); }
     } signals_back;
-    remove_temporaries_on_signals(SignalEnding::exit_status);
+    end_by_signals_removing_temporaries();
     // Every file is written under a temporary name beside its own and
     // renamed only when all of the run's files are complete, so that an
     // interrupted or failed run leaves the folder as it was.
@@ -121,7 +122,7 @@ int run_export(const std::vector<std::string>& arguments)
         reserved = reserve("categories.svg", svg_file);
     if (!reserved) {
         print_refusal(error);
-        return EXIT_BAD_OUTPUT;
+        return TOOL_BAD_OUTPUT;
     }
 
     // A failure names the file it was meant for, not its temporary name.
@@ -132,7 +133,7 @@ int run_export(const std::vector<std::string>& arguments)
                 message.replace(at, temporary_name.size(), file.file().path());
         }
         print_refusal(message);
-        return EXIT_BAD_OUTPUT;
+        return TOOL_BAD_OUTPUT;
     };
 
     std::vector<int64_t> pixels;
@@ -168,5 +169,5 @@ int run_export(const std::vector<std::string>& arguments)
     for (GuardedReplacement& file : pending)
         if (!file.commit())
             return refuse_output(write_error(file.file().path(), file.error_number()));
-    return 0;
+    return TOOL_DONE;
 }

@@ -1,6 +1,7 @@
 #include "import_cli.h"
 
 #include <string_view>
+#include <vector>
 
 #include "licence_notice.h"
 
@@ -23,59 +24,31 @@ bool colour_count(std::string_view text, int& count)
     return true;
 }
 
-const char* const SEE_HELP = " (см. tavro-import --help)";
-
 }  // namespace
 
 ImportCommand parse_import_command_line(int count, const char* const* arguments, ImportOptions& options,
                                         std::string& error)
 {
-    std::string operands[2];
-    int operand_count = 0;
-    bool options_end = false;
-    for (int i = 1; i < count; ++i) {
-        const std::string_view argument = arguments[i];
-        if (!options_end && argument.size() > 1 && argument[0] == '-') {
-            if (argument == "--") {
-                options_end = true;
-            } else if (argument == "--help") {
-                return ImportCommand::help;
-            } else if (argument == "--version") {
-                return ImportCommand::version;
-            } else if (argument == "--dither") {
-                options.dither = true;
-            } else if (argument == "--quiet") {
-                options.quiet = true;
-            } else if (argument == "--colours" || argument.starts_with("--colours=")) {
-                std::string_view value;
-                if (argument == "--colours") {
-                    if (i + 1 >= count) {
-                        error = "после --colours нужно число цветов от 2 до 256";
-                        return ImportCommand::wrong;
-                    }
-                    value = arguments[++i];
-                } else {
-                    value = argument.substr(std::string_view("--colours=").size());
-                }
-                if (!colour_count(value, options.colours)) {
-                    error = "--colours " + std::string(value) + ": нужно целое число от 2 до 256";
-                    return ImportCommand::wrong;
-                }
-            } else {
-                error = "неизвестный ключ " + std::string(argument) + SEE_HELP;
-                return ImportCommand::wrong;
-            }
-            continue;
-        }
-        if (operand_count == 2) {
-            error = "лишний аргумент " + std::string(argument) + SEE_HELP;
-            return ImportCommand::wrong;
-        }
-        operands[operand_count++] = argument;
+    ToolOptions line("tavro-import");
+    line.flag("--dither", options.dither)
+        .flag("--quiet", options.quiet)
+        .value("--colours", "после --colours нужно число цветов от 2 до 256",
+               [&](std::string_view value, std::string& refusal) {
+                   if (colour_count(value, options.colours))
+                       return true;
+                   refusal = "--colours " + std::string(value) + ": нужно целое число от 2 до 256";
+                   return false;
+               });
+    std::vector<std::string> operands;
+    const ImportCommand command = line.parse(count, arguments, operands, error);
+    if (command != ImportCommand::run)
+        return command;
+    if (operands.size() > 2) {
+        error = line.hinted("лишний аргумент " + operands[2]);
+        return ImportCommand::wrong;
     }
-    if (operand_count < 2) {
-        error = operand_count == 0 ? std::string("не заданы входной файл и выходной PCX") + SEE_HELP
-                                   : std::string("не задан выходной PCX") + SEE_HELP;
+    if (operands.size() < 2) {
+        error = line.hinted(operands.empty() ? "не заданы входной файл и выходной PCX" : "не задан выходной PCX");
         return ImportCommand::wrong;
     }
     options.input = operands[0];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scan_colours.h"
+#include "tool_kit.h"
 
 struct ImportOptions {
     int colours = IMPORT_MAX_COLOURS;
@@ -15,7 +16,7 @@ struct ImportOptions {
     std::string output;
 };
 
-enum class ImportCommand { run, help, version, wrong };
+using ImportCommand = ToolCommand;
 
 // Reads the arguments; for `wrong`, `error` is the one line that says what is amiss.
 ImportCommand parse_import_command_line(int count, const char* const* arguments, ImportOptions& options,

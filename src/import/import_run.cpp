@@ -37,10 +37,10 @@ public:
     ImportStatus run();
 
 private:
-    ImportStatus input_failed(const std::string& problem) { return say(options_.input, problem, IMPORT_BAD_INPUT); }
+    ImportStatus input_failed(const std::string& problem) { return say(options_.input, problem, TOOL_BAD_INPUT); }
     ImportStatus output_failed(const std::string& problem)
     {
-        return say(options_.output, problem, IMPORT_BAD_OUTPUT);
+        return say(options_.output, problem, TOOL_BAD_OUTPUT);
     }
     ImportStatus say(const std::string& file, const std::string& problem, ImportStatus status)
     {
@@ -60,7 +60,7 @@ ImportStatus Import::check_output_name()
 {
     struct stat output {};
     if (::stat(options_.output.c_str(), &output) != 0)
-        return IMPORT_DONE; // a new name; its folder is tried when the file is made
+        return TOOL_DONE; // a new name; its folder is tried when the file is made
     struct stat input {};
     if (::stat(options_.input.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
         return output_failed("это тот же файл, что и входной");
@@ -68,7 +68,7 @@ ImportStatus Import::check_output_name()
         return output_failed(output_problem(EISDIR));
     if (!S_ISREG(output.st_mode))
         return output_failed(output_problem(EINVAL));
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 // Every row of the scan from the top, a strip at a time from `strips`, handed to
@@ -88,12 +88,12 @@ ImportStatus Import::read_strips(ScanReader& scan, StripReader& strips, const ch
         if (rows == 0)
             return input_failed(input_problem({ScanFailure::damaged, info.format, 0, ""}));
         if (!take(rgb, rows))
-            return IMPORT_BAD_OUTPUT;
+            return TOOL_BAD_OUTPUT;
         rows_done += rows;
         progress_.advance(rows);
     }
     progress_.finish();
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 ImportStatus Import::run()
@@ -102,7 +102,7 @@ ImportStatus Import::run()
     const std::unique_ptr<ScanReader> scan = open_scan(options_.input, error);
     if (!scan)
         return input_failed(input_problem(error));
-    if (const ImportStatus status = check_output_name(); status != IMPORT_DONE)
+    if (const ImportStatus status = check_output_name(); status != TOOL_DONE)
         return status;
     GuardedReplacement output;
     if (!output.begin(options_.output))
@@ -120,7 +120,7 @@ ImportStatus Import::run()
         return true;
     });
     strips.reset();
-    if (status != IMPORT_DONE)
+    if (status != TOOL_DONE)
         return status;
     if (!scan->rewind())
         return input_failed(input_problem(scan->error()));
@@ -141,11 +141,11 @@ ImportStatus Import::run()
         output_failed(output_problem(output.error_number()));
         return false;
     });
-    if (status != IMPORT_DONE)
+    if (status != TOOL_DONE)
         return status;
     if (!pcx.finish(palette) || !output.commit())
         return output_failed(output_problem(output.error_number()));
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 }  // namespace
@@ -157,6 +157,6 @@ ImportStatus run_import(const ImportOptions& options, ProgressBar& progress, std
     } catch (const std::bad_alloc&) {
         progress.interrupt();
         std::fprintf(errors, "tavro-import: %s: %s\n", options.input.c_str(), "не хватает памяти");
-        return IMPORT_BAD_INPUT;
+        return TOOL_BAD_INPUT;
     }
 }

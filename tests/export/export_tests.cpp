@@ -524,7 +524,7 @@ TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
     EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("layers/."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(".png: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("файл больше дозволенного размера"), std::string::npos) << r.err;
     EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.csv"});
     EXPECT_EQ(read("layers/categories.csv"), "old");
 }
@@ -564,8 +564,9 @@ TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
     kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    // Ended by the signal itself, as every tool is, so that a parent sees which one.
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(listing("layers"), std::set<std::string>{});
 }
 
