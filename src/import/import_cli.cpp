@@ -29,20 +29,27 @@ bool colour_count(std::string_view text, int& count)
 ImportCommand parse_import_command_line(int count, const char* const* arguments, ImportOptions& options,
                                         std::string& error)
 {
+    bool colours_given = false;
     ToolOptions line("tavro-import");
     line.flag("--dither", options.dither)
         .flag("--quiet", options.quiet)
         .value("--colours", "после --colours нужно число цветов от 2 до 256",
                [&](std::string_view value, std::string& refusal) {
+                   colours_given = true;
                    if (colour_count(value, options.colours))
                        return true;
                    refusal = "--colours " + std::string(value) + ": нужно целое число от 2 до 256";
                    return false;
-               });
+               })
+        .name("--palette", options.palette);
     std::vector<std::string> operands;
     const ImportCommand command = line.parse(count, arguments, operands, error);
     if (command != ImportCommand::run)
         return command;
+    if (!options.palette.empty() && colours_given) {
+        error = line.hinted("--colours и --palette вместе не годятся: с --palette палитра берётся из образца");
+        return ImportCommand::wrong;
+    }
     if (operands.size() > 2) {
         error = line.hinted("лишний аргумент " + operands[2]);
         return ImportCommand::wrong;
@@ -59,9 +66,12 @@ ImportCommand parse_import_command_line(int count, const char* const* arguments,
 std::string import_usage_text()
 {
     return "Использование: tavro-import [--colours N] [--dither] [--quiet] ВХОД ВЫХОД.pcx\n"
+           "       tavro-import --palette ОБРАЗЕЦ [--dither] [--quiet] ВХОД ВЫХОД.pcx\n"
            "Делает из скана PNG, TIFF, JPEG или PCX 256-цветный PCX, с которым работает tavro.\n"
            "\n"
            "  --colours N  не больше N цветов в палитре (от 2 до 256, обычно 256)\n"
+           "  --palette ОБРАЗЕЦ  не выбирать палитру, а взять палитру образца: PCX\n"
+           "               после tavro-import (до F10) или tavro.pro, записанный по F5\n"
            "  --dither     рассеивать ошибку цвета (для фотографий; обычно нет)\n"
            "  --quiet      не показывать ход работы\n"
            "  --help       эта справка\n"

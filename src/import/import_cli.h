@@ -1,5 +1,5 @@
 // The importer's command line:
-//   tavro-import [--colours N] [--dither] [--quiet] INPUT OUTPUT.pcx
+//   tavro-import [--colours N | --palette REF] [--dither] [--quiet] INPUT OUTPUT.pcx
 //   tavro-import --help | --version
 #pragma once
 
@@ -12,6 +12,7 @@ struct ImportOptions {
     int colours = IMPORT_MAX_COLOURS;
     bool dither = false;
     bool quiet = false;
+    std::string palette;  // empty: a palette is chosen for the scan
     std::string input;
     std::string output;
 };

@@ -11,6 +11,7 @@
 
 #include "import_messages.h"
 #include "pcx_stream.h"
+#include "reference_palette.h"
 #include "scan_colours.h"
 #include "scan_reader.h"
 #include "strip_reader.h"
@@ -98,6 +99,12 @@ ImportStatus Import::read_strips(ScanReader& scan, StripReader& strips, const ch
 
 ImportStatus Import::run()
 {
+    std::optional<ReferencePalette> reference;
+    if (!options_.palette.empty()) {
+        std::string problem;
+        if (!read_reference_palette(options_.palette, reference.emplace(), problem))
+            return say(options_.palette, problem, TOOL_BAD_INPUT);
+    }
     ScanError error;
     const std::unique_ptr<ScanReader> scan = open_scan(options_.input, error);
     if (!scan)
@@ -112,30 +119,41 @@ ImportStatus Import::run()
     const size_t row_bytes = static_cast<size_t>(info.width) * 3;
     const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
     const int strips_in_scan = (info.height + strip_rows - 1) / strip_rows;
-    std::optional<StripReader> strips;
-    auto census = std::make_unique<ColourCensus>();
-    strips.emplace(*scan, strip_rows);
-    ImportStatus status = read_strips(*scan, *strips, COLOUR_PASS, [&](std::span<const uint8_t> rgb, int) {
-        census->add_rows(rgb, info.width);
-        return true;
-    });
-    strips.reset();
-    if (status != TOOL_DONE)
-        return status;
-    if (!scan->rewind())
-        return input_failed(input_problem(scan->error()));
     // One slot more than the strips: the decoder's last answer (past the end) takes one.
-    strips.emplace(*scan, strip_rows, std::min(WRITE_PASS_SLOTS, strips_in_scan + 1));
-    const ImportPalette palette = choose_palette(*census, options_.colours);
-    census.reset(); // its 8 MB, before the mapper takes its own
+    const int write_slots = std::min(WRITE_PASS_SLOTS, strips_in_scan + 1);
+    std::optional<StripReader> strips;
+    ImportPalette palette;
+    if (reference) {
+        // The palette is the reference's: no colour pass.
+        palette = reference->output;
+        strips.emplace(*scan, strip_rows, write_slots);
+    } else {
+        auto census = std::make_unique<ColourCensus>();
+        strips.emplace(*scan, strip_rows);
+        const ImportStatus status = read_strips(*scan, *strips, COLOUR_PASS, [&](std::span<const uint8_t> rgb, int) {
+            census->add_rows(rgb, info.width);
+            return true;
+        });
+        strips.reset();
+        if (status != TOOL_DONE)
+            return status;
+        if (!scan->rewind())
+            return input_failed(input_problem(scan->error()));
+        strips.emplace(*scan, strip_rows, write_slots);
+        palette = choose_palette(*census, options_.colours);
+        census.reset(); // its 8 MB, before the mapper takes its own
+    }
 
-    RowMapper mapper(palette, info.width, options_.dither);
+    RowMapper mapper(reference ? reference->distinct : palette, info.width, options_.dither);
     PcxStream pcx(output.file(), info.width, info.height, info.dpi_x, info.dpi_y);
     std::vector<uint8_t> indices;
     pcx.write_header(palette);
-    status = read_strips(*scan, *strips, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
+    const ImportStatus status = read_strips(*scan, *strips, WRITE_PASS, [&](std::span<const uint8_t> rgb, int rows) {
         indices.resize(static_cast<size_t>(rows) * static_cast<size_t>(info.width));
         mapper.map_rows(rgb, indices);
+        if (reference)
+            for (uint8_t& index : indices)
+                index = reference->index_of_distinct[index];
         if (pcx.write_rows(indices))
             return true;
         output_failed(output_problem(output.error_number()));

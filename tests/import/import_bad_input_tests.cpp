@@ -366,6 +366,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLines, testing::ValuesIn(std::vector
     {"ColoursNotANumber", "--colours many scan.png out.pcx", "--colours many: нужно целое число от 2 до 256"},
     {"ColoursWithASign", "--colours=+16 scan.png out.pcx", "--colours +16: нужно целое число от 2 до 256"},
     {"ColoursEmpty", "--colours= scan.png out.pcx", "--colours : нужно целое число от 2 до 256"},
+    {"ColoursWithPalette", "--palette scan.png --colours 16 scan.png out.pcx",
+     "--colours и --palette вместе не годятся: с --palette палитра берётся из образца (см. tavro-import --help)"},
+    {"PaletteWithoutAName", "scan.png out.pcx --palette", "после --palette нужно имя"},
 }), case_name<CommandLineCase>);
 
 TEST_F(ImportRun, HelpAndVersionPrintTheirTextsAndEndWithStatusZero)
