@@ -5,6 +5,7 @@ ToolCommand parse_export_options(const std::vector<std::string>& arguments, Expo
     ToolOptions line("tavro-export");
     line.name("--result", options.result_path)
         .name("--out", options.out_dir)
+        .name("--colours-from", options.colours_from)
         .flag("--tiff", options.tiff)
         .flag("--svg", options.svg)
         .flag("--quiet", options.quiet)

@@ -10,6 +10,7 @@ struct ExportOptions {
     std::string image_path;
     std::string result_path = CATEGORISER_RESULT_FILE;
     std::string out_dir;  // empty: the image's name without its extension, then "-categories"
+    std::string colours_from;  // empty: the categories' colours from the image's own palette
     bool tiff = false;
     bool svg = false;
     bool quiet = false;

@@ -78,7 +78,25 @@ int run_export(const std::vector<std::string>& arguments)
         print_refusal(error);
         return TOOL_BAD_INPUT;
     }
-    const ExportCategories categories = export_categories(result, image);
+    // --colours-from: the colours the user gave in the editor to the reference sheet,
+    // whatever this sheet's own palette holds; its pixels are still this sheet's.
+    ExportImage coloured = image;
+    if (!options.colours_from.empty()) {
+        ExportImage reference;
+        errno = 0;
+        const int16_t reference_code = read_export_image(options.colours_from, reference);
+        if (reference_code != 0) {
+            print_refusal(image_refusal(options.colours_from, reference_code));
+            return TOOL_BAD_INPUT;
+        }
+        if (!reference.has_palette) {
+            print_refusal(options.colours_from + ": в образце нет палитры из 256 цветов для --colours-from");
+            return TOOL_BAD_INPUT;
+        }
+        coloured.palette = reference.palette;
+        coloured.has_palette = true;
+    }
+    const ExportCategories categories = export_categories(result, coloured);
     const int64_t total = int64_t{image.width} * image.height;
 
     if (!make_output_folder(options.out_dir, error)) {
