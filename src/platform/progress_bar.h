@@ -12,6 +12,7 @@ public:
     // `enabled` false draws nothing. `out` is where the bar goes (standard error).
     ProgressBar(bool enabled, std::FILE* out) : enabled_(enabled), out_(out) {}
 
+    // `width` 0: the rows are things counted (sheets), shown as "N из M" for the speed.
     void start(const char* pass, int64_t total_rows, int width);
     void advance(int64_t rows);
     // The pass complete: drawn at 100 % and the line ended.
