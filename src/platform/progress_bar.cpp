@@ -52,6 +52,14 @@ void ProgressBar::interrupt()
     open_ = false;
 }
 
+void ProgressBar::resume()
+{
+    if (!enabled_ || open_ || started_ == std::chrono::steady_clock::time_point{} || done_rows_ >= total_rows_)
+        return;
+    open_ = true;
+    draw(std::chrono::steady_clock::now());
+}
+
 void ProgressBar::draw(std::chrono::steady_clock::time_point now)
 {
     drawn_ = now;

@@ -19,6 +19,8 @@ public:
     void finish();
     // Ends a bar line left open, before an error message is printed under it.
     void interrupt();
+    // Draws an interrupted bar again on a line of its own, where it stood.
+    void resume();
 
     // At most this many redraws a second.
     static constexpr int REDRAWS_PER_SECOND = 10;

@@ -81,6 +81,14 @@ bool ChildPool::start(int job, const std::string& program, const std::vector<std
         return false;
     }
     const bool look_up = program.find('/') == std::string::npos;
+    // The signals wait until the child is listed: one that came between the fork and the
+    // child's own default actions would run the parent's handler in the child.
+    sigset_t forwarded;
+    sigset_t before;
+    sigemptyset(&forwarded);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&forwarded, number);
+    ::pthread_sigmask(SIG_BLOCK, &forwarded, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
         // The parent's handlers are not the child's, and the mask survives exec.
@@ -105,6 +113,7 @@ bool ChildPool::start(int job, const std::string& program, const std::vector<std
     ::close(null_fd);
     ::close(exec_pipe[1]);
     if (pid < 0) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         error_number = fork_error;
         ::close(errors_fd);
         ::close(exec_pipe[0]);
@@ -116,6 +125,7 @@ bool ChildPool::start(int job, const std::string& program, const std::vector<std
             break;
         }
     running_.push_back({pid, job, errors_fd, exec_pipe[0]});
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return true;
 }
 

@@ -162,6 +162,7 @@ private:
     {
         bar_.interrupt();
         std::fprintf(stderr, "tavro-series: %s\n", line.c_str());
+        bar_.resume();
     }
 
     const SeriesOptions& options_;
@@ -276,6 +277,8 @@ void Series::child_ended(const ChildEnd& end)
                         sigabbrev_np(end.signal_number) + ")");
     } else if (end.exit_status != 0) {
         fail(sheet, program + " закончил с кодом " + std::to_string(end.exit_status));
+    } else if (sheet.outcome == Outcome::importing && caught_signal.load() != 0) {
+        fail(sheet, "прерван");
     } else if (sheet.outcome == Outcome::importing) {
         sheet.outcome = Outcome::exporting;
         start_child(sheet, end.job, sheet.export_command, exporter_);
