@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +213,39 @@ TEST_F(Series, SignalEndsEveryChildAndLeavesNoTemporaryFile)
             left += name + "\n";
     }
     EXPECT_EQ(left, "");
+}
+
+TEST_F(Series, OnATerminalOneBarCountsTheSheets)
+{
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(slave, STDERR_FILENO);
+        if (chdir(folder.c_str()) == 0)
+            execl(TAVRO_SERIES, TAVRO_SERIES, "--jobs", "1", "--palette", "ref.pcx", "--result", "tavro.pr1", "--out",
+                  "out", "s1.png", "s2.png", nullptr);
+        _exit(127);
+    }
+    close(slave);
+    std::string shown;
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        char bytes[4096];
+        ssize_t got = 0;
+        if (poll(&ready, 1, 20000) <= 0 || (got = ::read(master, bytes, sizeof bytes)) <= 0)
+            break;  // EIO once the run has closed its side
+        shown.append(bytes, static_cast<size_t>(got));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.rfind("\rЛисты [", 0), 0u) << shown;
+    EXPECT_NE(shown.find("] 100 %  2 из 2\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("tavro-series: листов 2: сделано 2, пропущено 0, не удалось 0\r\n"), std::string::npos)
+        << shown;
 }
 
 struct WrongLine {
