@@ -174,6 +174,10 @@ private:
     size_t next_ = 0;
     size_t next_to_print_ = 0;
     int ended_ = 0;
+    // The halt policy: a sheet's failure stops no other, but a program that refuses its
+    // command line (status 1) would refuse it for every sheet, so no further sheet is
+    // started; those running are finished.
+    bool halted_ = false;
 };
 
 int Series::check_inputs()
@@ -247,7 +251,7 @@ void Series::start_child(Sheet& sheet, int job, const std::vector<std::string>& 
 
 void Series::start_next()
 {
-    while (!pool_.full() && next_ < sheets_.size() && caught_signal.load() == 0) {
+    while (!pool_.full() && next_ < sheets_.size() && caught_signal.load() == 0 && !halted_) {
         Sheet& sheet = sheets_[next_];
         const int job = static_cast<int>(next_++);
         if (!options_.force && complete(sheet)) {
@@ -277,6 +281,7 @@ void Series::child_ended(const ChildEnd& end)
                         sigabbrev_np(end.signal_number) + ")");
     } else if (end.exit_status != 0) {
         fail(sheet, program + " закончил с кодом " + std::to_string(end.exit_status));
+        halted_ = halted_ || end.exit_status == TOOL_BAD_COMMAND_LINE;
     } else if (sheet.outcome == Outcome::importing && caught_signal.load() != 0) {
         fail(sheet, "прерван");
     } else if (sheet.outcome == Outcome::importing) {
@@ -340,18 +345,22 @@ void Series::print_in_order()
 int Series::summary()
 {
     bar_.finish();
-    int done = 0, skipped = 0, failed = 0;
+    int done = 0, skipped = 0, failed = 0, not_started = 0;
     for (const Sheet& sheet : sheets_) {
         done += sheet.outcome == Outcome::done;
         skipped += sheet.outcome == Outcome::skipped;
         failed += sheet.outcome == Outcome::failed;
+        not_started += sheet.outcome == Outcome::waiting;
     }
     for (const Sheet& sheet : sheets_)
         if (sheet.outcome == Outcome::failed)
             say(sheet.path + ": лист не сделан: " + sheet.reason);
+    if (not_started > 0)
+        say("остальные листы не начаты: программа не приняла командную строку");
     if (!options_.quiet || failed > 0)
         say("листов " + std::to_string(sheets_.size()) + ": сделано " + std::to_string(done) + ", пропущено " +
-            std::to_string(skipped) + ", не удалось " + std::to_string(failed));
+            std::to_string(skipped) + ", не удалось " + std::to_string(failed) +
+            (not_started > 0 ? ", не начато " + std::to_string(not_started) : std::string()));
     return failed > 0 ? TOOL_BAD_INPUT : TOOL_DONE;
 }
 

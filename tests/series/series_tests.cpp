@@ -248,6 +248,51 @@ TEST_F(Series, OnATerminalOneBarCountsTheSheets)
         << shown;
 }
 
+// tavro-series copied beside stand-ins for the programs it runs, which it takes before
+// those in PATH; each stand-in notes its arguments and ends as told.
+class SeriesWithStandIns : public Series {
+protected:
+    void stand_in(const std::string& name, const std::string& body) const
+    {
+        fs::create_directories(folder / "bin");
+        write("bin/" + name, "#!/bin/sh\necho \"$*\" >> '" + path("calls.txt") + "'\n" + body + "\n");
+        fs::permissions(folder / "bin" / name, fs::perms::owner_all);
+    }
+    RunResult copied_series(const std::string& arguments) const
+    {
+        fs::copy_file(TAVRO_SERIES, folder / "bin/tavro-series", fs::copy_options::overwrite_existing);
+        return execute("bin/tavro-series --palette ref.pcx --result tavro.pr1 " + arguments);
+    }
+};
+
+TEST_F(SeriesWithStandIns, ProgramThatRefusesItsCommandLineStartsNoFurtherSheet)
+{
+    stand_in("tavro-import", "echo 'tavro-import: неизвестный ключ --descreen' >&2; exit 1");
+    stand_in("tavro-export", "exit 0");
+    const RunResult r = copied_series("--jobs 1 --descreen --out out s1.png s2.png s3.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tavro-series: s1.png: tavro-import: неизвестный ключ --descreen\n"
+                     "tavro-series: s1.png: лист не сделан: tavro-import закончил с кодом 1\n"
+                     "tavro-series: остальные листы не начаты: программа не приняла командную строку\n"
+                     "tavro-series: листов 3: сделано 0, пропущено 0, не удалось 1, не начато 2\n");
+    EXPECT_EQ(read("calls.txt"), "--quiet --palette ref.pcx --descreen -- s1.png out/s1.pcx\n");
+}
+
+TEST_F(SeriesWithStandIns, ChildEndedBySignalFailsItsSheetOnly)
+{
+    stand_in("tavro-import", "case \"$*\" in *s2.png*) kill -KILL $$ ;; esac; : > \"$6\"");
+    stand_in("tavro-export", "mkdir -p \"$7\"");
+    const RunResult r = copied_series("--quiet --jobs 2 --clean --gpkg --out out s1.png s2.png s3.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tavro-series: s2.png: лист не сделан: tavro-import прерван сигналом 9 (KILL)\n"
+                     "tavro-series: листов 3: сделано 2, пропущено 0, не удалось 1\n");
+    EXPECT_TRUE(fs::exists(folder / "out/s1-categories" / MARKER));
+    EXPECT_FALSE(fs::exists(folder / "out/s2.pcx"));
+    // The exporter's options in the order it is given them.
+    EXPECT_NE(read("calls.txt").find("--quiet --result tavro.pr1 --clean --gpkg --out out/s1-categories -- out/s1.pcx\n"),
+              std::string::npos) << read("calls.txt");
+}
+
 struct WrongLine {
     const char* name;
     const char* arguments;
