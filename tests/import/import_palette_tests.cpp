@@ -4,6 +4,7 @@
 
 #include "case_name.h"
 #include "import_runner.h"
+#include "pcx_writer.h"
 
 namespace {
 
@@ -68,6 +69,18 @@ TEST_F(ReferencePaletteImport, PcxAndTavroProGiveTheSameBytesInTheReferencesPale
         const std::vector<uint8_t> bytes = read_bytes(path("from-pcx.pcx"));
         EXPECT_TRUE(std::equal(bytes.begin() + 16, bytes.begin() + 64, reference.palette.begin())) << options;
     }
+    // The reference with a block of 6-bit levels (marker 10): the same levels, the same bytes.
+    IndexedImage six_bit;
+    six_bit.width = reference.width;
+    six_bit.height = reference.height;
+    six_bit.pixels = reference.pixels;
+    six_bit.palette = reference.palette;
+    PcxWriteOptions levels;
+    levels.palette_marker = 10;
+    ASSERT_TRUE(write_pcx_file(path("ref6.pcx"), six_bit, levels));
+    ASSERT_EQ(import("--palette ref6.pcx sheet.png from-levels.pcx").status, 0);
+    ASSERT_EQ(import("--palette ref.pcx sheet.png plain.pcx").status, 0);
+    EXPECT_EQ(read_bytes(path("from-levels.pcx")), read_bytes(path("plain.pcx")));
 }
 
 TEST_F(ReferencePaletteImport, SheetInTheReferencesColoursMapsEachPixelToItsIndex)
