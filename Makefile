@@ -68,6 +68,8 @@ bench:
 	sh bench/import/run_quality.sh $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target tavro-import import_bench_scan
 	bench/import-speed/run_speed.py $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) --target tavro-series tavro_categoriser import_bench_scan
+	bench/series/run_series.py $(BENCH_BUILD)
 	@if [ -x bench/categoriser/run_bench.sh ]; then \
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \

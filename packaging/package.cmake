@@ -15,7 +15,7 @@ install(FILES packaging/copyright packaging/changelog DESTINATION ${CMAKE_INSTAL
 # Bash completion: one file serves all the programs and goes in under the
 # name of each, since bash loads completions by command name. Included after
 # every program's folder, so each target is known here.
-foreach(program tavro tavro_categoriser tavro-import tavro_export)
+foreach(program tavro tavro_categoriser tavro-import tavro_export tavro-series)
   if(TARGET ${program})
     get_target_property(name ${program} OUTPUT_NAME)
     if(NOT name)

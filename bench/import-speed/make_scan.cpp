@@ -1,6 +1,8 @@
 // A large map-like scan for the importer's speed benchmark, written row by row through the
 // libraries' own writers so that it never sits whole in memory:
-//   import_bench_scan WIDTH HEIGHT OUT.png|OUT.tif [none|lzw]
+//   import_bench_scan WIDTH HEIGHT OUT.png|OUT.tif [none|lzw] [SHEET]
+// SHEET k is the k-th sheet of a series, the map to the east of sheet k - 1: the same
+// legend, other regions.
 // Regions in a dozen legend colours, contour and road lines, a grid, and scanner noise:
 // tens of thousands of distinct colours, as a real 300 dpi map scan has.
 #include <png.h>
@@ -57,9 +59,12 @@ int region(int x, int y, int& border)
     return best_colour;
 }
 
+int sheet_offset = 0;  // x of the sheet's left edge on the whole series' map
+
 void make_row(int y, int width, std::vector<uint8_t>& row)
 {
-    for (int x = 0; x < width; ++x) {
+    for (int sheet_x = 0; sheet_x < width; ++sheet_x) {
+        const int x = sheet_x + sheet_offset;
         int border = 0;
         const uint8_t* colour = LEGEND[region(x, y, border)];
         int rgb[3] = {colour[0], colour[1], colour[2]};
@@ -79,7 +84,7 @@ void make_row(int y, int width, std::vector<uint8_t>& row)
         const uint32_t noise = mix(static_cast<uint32_t>(y) * 40503u + static_cast<uint32_t>(x));
         for (int c = 0; c < 3; ++c) {
             const int v = rgb[c] + static_cast<int>((noise >> (8 * c)) % 9) - 4;
-            row[static_cast<size_t>(x) * 3 + static_cast<size_t>(c)] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            row[static_cast<size_t>(sheet_x) * 3 + static_cast<size_t>(c)] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     }
 }
@@ -143,12 +148,14 @@ bool write_tiff(const char* path, int width, int height, bool lzw)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT OUT.png|OUT.tif [none|lzw]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT OUT.png|OUT.tif [none|lzw] [SHEET]\n", argv[0]);
         return 1;
     }
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
     const std::string out = argv[3];
+    if (argc > 5)
+        sheet_offset = std::atoi(argv[5]) * width;
     const bool ok = out.ends_with(".png") ? write_png(argv[3], width, height)
                                           : write_tiff(argv[3], width, height, argc > 4 && std::string(argv[4]) == "lzw");
     if (!ok)

@@ -1,99 +1,39 @@
 #include "export_options.h"
 
-namespace {
-
-// "--name VALUE" or "--name=VALUE"; `at` moves past what was taken.
-bool take_value(const std::vector<std::string>& arguments, size_t& at, const std::string& name, std::string& value,
-                bool& matched, std::string& error)
+ToolCommand parse_export_options(const std::vector<std::string>& arguments, ExportOptions& options, std::string& error)
 {
-    const std::string& argument = arguments[at];
-    matched = false;
-    if (argument == name) {
-        matched = true;
-        if (at + 1 >= arguments.size() || arguments[at + 1].empty()) {
-            error = "после " + name + " нужно имя";
-            return false;
-        }
-        value = arguments[++at];
-        return true;
-    }
-    if (argument.rfind(name + "=", 0) == 0) {
-        matched = true;
-        value = argument.substr(name.size() + 1);
-        if (value.empty()) {
-            error = "после " + name + "= нужно имя";
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-bool parse_export_options(const std::vector<std::string>& arguments, ExportOptions& options, std::string& error)
-{
-    bool options_end = false;
+    ToolOptions line("tavro-export");
+    line.name("--result", options.result_path)
+        .name("--out", options.out_dir)
+        .name("--colours-from", options.colours_from)
+        .flag("--tiff", options.tiff)
+        .flag("--svg", options.svg)
+        .flag("--quiet", options.quiet)
+        .alias("-q", "--quiet")
+        .alias("-h", "--help");
+    std::vector<const char*> given{"tavro-export"};
+    for (const std::string& argument : arguments)
+        given.push_back(argument.c_str());
     std::vector<std::string> images;
-    for (size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
-        if (options_end || argument.size() < 2 || argument[0] != '-') {
-            images.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            options_end = true;
-            continue;
-        }
-        if (argument == "--tiff") {
-            options.tiff = true;
-            continue;
-        }
-        if (argument == "--svg") {
-            options.svg = true;
-            continue;
-        }
-        if (argument == "--quiet" || argument == "-q") {
-            options.quiet = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (argument == "--version") {
-            options.version = true;
-            continue;
-        }
-        bool matched = false;
-        if (!take_value(arguments, at, "--result", options.result_path, matched, error))
-            return false;
-        if (matched)
-            continue;
-        if (!take_value(arguments, at, "--out", options.out_dir, matched, error))
-            return false;
-        if (matched)
-            continue;
-        error = "неизвестный ключ " + argument;
-        return false;
-    }
-    if (options.help || options.version)
-        return true;
+    const ToolCommand command = line.parse(static_cast<int>(given.size()), given.data(), images, error);
+    if (command != ToolCommand::run)
+        return command;
     if (images.empty()) {
-        error = "не задано имя файла изображения";
-        return false;
+        error = line.hinted("не задано имя файла изображения");
+        return ToolCommand::wrong;
     }
     if (images.size() > 1) {
-        error = "лишний аргумент " + images[1] + ": изображение одно";
-        return false;
+        error = line.hinted("лишний аргумент " + images[1] + ": изображение одно");
+        return ToolCommand::wrong;
     }
     if (images[0].empty()) {
-        error = "пустое имя файла изображения";
-        return false;
+        error = line.hinted("пустое имя файла изображения");
+        return ToolCommand::wrong;
     }
     options.image_path = images[0];
     if (options.out_dir.empty())
         options.out_dir = default_out_dir(options.image_path);
-    return true;
+    return ToolCommand::run;
 }
 
 std::string default_out_dir(const std::string& image_path)

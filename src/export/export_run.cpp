@@ -53,17 +53,18 @@ int run_export(const std::vector<std::string>& arguments)
 {
     ExportOptions options;
     std::string error;
-    if (!parse_export_options(arguments, options, error)) {
-        print_refusal(error + " (tavro-export --help)");
-        return EXIT_BAD_COMMAND_LINE;
-    }
-    if (options.help) {
+    switch (parse_export_options(arguments, options, error)) {
+    case ToolCommand::wrong:
+        print_refusal(error);
+        return TOOL_BAD_COMMAND_LINE;
+    case ToolCommand::help:
         std::fputs(export_usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
+        return TOOL_DONE;
+    case ToolCommand::version:
         std::fputs(export_version_text().c_str(), stdout);
-        return 0;
+        return TOOL_DONE;
+    case ToolCommand::run:
+        break;
     }
 
     // Both inputs are judged before anything is written.
@@ -72,27 +73,45 @@ int run_export(const std::vector<std::string>& arguments)
     const int16_t code = read_export_image(options.image_path, image);
     if (code != 0) {
         print_refusal(image_refusal(options.image_path, code));
-        return EXIT_BAD_INPUT;
+        return TOOL_BAD_INPUT;
     }
     CategorySet result;
     if (!read_export_result(options.result_path, result, error)) {
         print_refusal(error);
-        return EXIT_BAD_INPUT;
+        return TOOL_BAD_INPUT;
     }
-    const ExportCategories categories = export_categories(result, image);
+    // --colours-from: the colours the user gave in the editor to the reference sheet,
+    // whatever this sheet's own palette holds; its pixels are still this sheet's.
+    ExportImage coloured = image;
+    if (!options.colours_from.empty()) {
+        ExportImage reference;
+        errno = 0;
+        const int16_t reference_code = read_export_image(options.colours_from, reference);
+        if (reference_code != 0) {
+            print_refusal(image_refusal(options.colours_from, reference_code));
+            return TOOL_BAD_INPUT;
+        }
+        if (!reference.has_palette) {
+            print_refusal(options.colours_from + ": в образце нет палитры из 256 цветов для --colours-from");
+            return TOOL_BAD_INPUT;
+        }
+        coloured.palette = reference.palette;
+        coloured.has_palette = true;
+    }
+    const ExportCategories categories = export_categories(result, coloured);
     const std::optional<GeoReference> georeference = read_image_georeference(options.image_path);
     const int64_t total = int64_t{image.width} * image.height;
 
     if (!make_output_folder(options.out_dir, error)) {
         print_refusal(error);
-        return EXIT_BAD_OUTPUT;
+        return TOOL_BAD_OUTPUT;
     }
     const std::string& folder = options.out_dir;
     // Whatever way the run ends from here, the signals act as ever after it.
     struct SignalsBack {
         ~SignalsBack() { stop_removing_temporaries(); }
     } signals_back;
-    remove_temporaries_on_signals(SignalEnding::exit_status);
+    end_by_signals_removing_temporaries();
     // Every file is written under a temporary name beside its own and
     // renamed only when all of the run's files are complete, so that an
     // interrupted or failed run leaves the folder as it was.
@@ -132,7 +151,7 @@ int run_export(const std::vector<std::string>& arguments)
         reserved = reserve(sidecars[i].name, sidecars[i].temporary);
     if (!reserved) {
         print_refusal(error);
-        return EXIT_BAD_OUTPUT;
+        return TOOL_BAD_OUTPUT;
     }
 
     // A failure names the file it was meant for, not its temporary name.
@@ -143,7 +162,7 @@ int run_export(const std::vector<std::string>& arguments)
                 message.replace(at, temporary_name.size(), file.file().path());
         }
         print_refusal(message);
-        return EXIT_BAD_OUTPUT;
+        return TOOL_BAD_OUTPUT;
     };
 
     std::vector<int64_t> pixels;
@@ -186,5 +205,5 @@ int run_export(const std::vector<std::string>& arguments)
         if (!file.commit())
             return refuse_output(write_error(file.file().path(), file.error_number()));
     remove_stale_sidecars(folder, pictures, sidecars);
-    return 0;
+    return TOOL_DONE;
 }

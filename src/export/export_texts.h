@@ -3,10 +3,9 @@
 // refusals, all UTF-8.
 #include <string>
 
-// The exit statuses.
-inline constexpr int EXIT_BAD_COMMAND_LINE = 1;
-inline constexpr int EXIT_BAD_INPUT = 2;   // the image or the result is refused
-inline constexpr int EXIT_BAD_OUTPUT = 3;  // the folder or a file in it cannot be written
+// The exit statuses are the tools' own (tool_kit.h): 2 the image or the result
+// is refused, 3 the folder or a file in it cannot be written.
+#include "tool_kit.h"
 
 std::string export_usage_text();
 std::string export_version_text();

@@ -1,5 +1,7 @@
 #include "layer_pass.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -120,7 +122,12 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     const auto job_file = [&](size_t j) {
         return j == 0 ? files.classes : j <= count ? files.masks[j - 1] : files.tiffs[j - 1 - count];
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores of the process's affinity, as the importer counts them.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const unsigned cores = ::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0
+                               ? static_cast<unsigned>(CPU_COUNT(&usable))
+                               : std::max(1u, std::thread::hardware_concurrency());
     BatchWorkers workers(std::min(cores, static_cast<unsigned>(jobs)));
     int32_t y = 0;
     decode_batch(batches[0], 0);

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+
+#include "tool_kit.h"
 
 bool make_output_folder(const std::string& folder, std::string& error)
 {
@@ -13,12 +14,11 @@ bool make_output_folder(const std::string& folder, std::string& error)
     std::filesystem::create_directories(folder, code);
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        error = "не создаётся папка " + folder + ": " +
-                (code ? code.message() : std::string(std::strerror(errno ? errno : ENOTDIR)));
+        error = "не создаётся папка " + folder + ": " + output_problem(code ? code.value() : errno ? errno : ENOTDIR);
         return false;
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = "в папку " + folder + " не записать: " + std::strerror(errno);
+        error = "в папку " + folder + " не записать: " + output_problem(errno);
         return false;
     }
     return true;
@@ -28,5 +28,5 @@ std::string write_error(const std::string& path) { return write_error(path, errn
 
 std::string write_error(const std::string& path, int error_number)
 {
-    return "не записать " + path + ": " + std::strerror(error_number);
+    return "не записать " + path + ": " + output_problem(error_number);
 }

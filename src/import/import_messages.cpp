@@ -47,30 +47,3 @@ std::string input_problem(const ScanError& error)
     }
     return "ошибка чтения";
 }
-
-std::string output_problem(int error_number)
-{
-    switch (error_number) {
-    case EACCES:
-    case EPERM:
-        return "нет прав на запись";
-    case ENOENT:
-        return "нет такой папки";
-    case ENOTDIR:
-        return "в пути не папка";
-    case EISDIR:
-        return "это папка";
-    case EINVAL:
-        return "не обычный файл (устройство или канал)";
-    case ENOSPC:
-        return "нет места на диске";
-    case EDQUOT:
-        return "превышена дисковая квота";
-    case EFBIG:
-        return "файл больше дозволенного размера";
-    case EROFS:
-        return "файловая система только для чтения";
-    default:
-        return std::string("не записывается: ") + std::strerror(error_number);
-    }
-}

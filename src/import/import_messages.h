@@ -5,8 +5,6 @@
 #include <string>
 
 #include "scan_reader.h"
+#include "tool_kit.h"  // output_problem
 
 std::string input_problem(const ScanError& error);
-
-// The output could not be made or written; `error_number` is the errno.
-std::string output_problem(int error_number);

@@ -16,6 +16,7 @@
 #include "georeference.h"
 #include "import_messages.h"
 #include "pcx_stream.h"
+#include "reference_palette.h"
 #include "scan_colours.h"
 #include "scan_reader.h"
 #include "strip_reader.h"
@@ -46,10 +47,10 @@ public:
     ImportStatus run();
 
 private:
-    ImportStatus input_failed(const std::string& problem) { return say(options_.input, problem, IMPORT_BAD_INPUT); }
+    ImportStatus input_failed(const std::string& problem) { return say(options_.input, problem, TOOL_BAD_INPUT); }
     ImportStatus output_failed(const std::string& problem)
     {
-        return say(options_.output, problem, IMPORT_BAD_OUTPUT);
+        return say(options_.output, problem, TOOL_BAD_OUTPUT);
     }
     ImportStatus say(const std::string& file, const std::string& problem, ImportStatus status)
     {
@@ -77,7 +78,7 @@ ImportStatus Import::check_output_name()
 {
     struct stat output {};
     if (::stat(options_.output.c_str(), &output) != 0)
-        return IMPORT_DONE; // a new name; its folder is tried when the file is made
+        return TOOL_DONE; // a new name; its folder is tried when the file is made
     struct stat input {};
     if (::stat(options_.input.c_str(), &input) == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
         return output_failed("это тот же файл, что и входной");
@@ -85,7 +86,7 @@ ImportStatus Import::check_output_name()
         return output_failed(output_problem(EISDIR));
     if (!S_ISREG(output.st_mode))
         return output_failed(output_problem(EINVAL));
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 // The scan's georeferencing; a sidecar that does not parse is a line of its
@@ -107,7 +108,7 @@ ImportStatus Import::write_georeference(const std::optional<GeoReference>& geore
                                         std::deque<GuardedReplacement>& sidecars)
 {
     if (!georeference)
-        return IMPORT_DONE;
+        return TOOL_DONE;
     const std::string crs = prj_text(georeference->crs_wkt);
     const std::pair<std::string, std::string> files[] = {
         {world_file_name(options_.output), world_file_text(georeference->transform)},
@@ -118,9 +119,9 @@ ImportStatus Import::write_georeference(const std::optional<GeoReference>& geore
             continue;
         GuardedReplacement& file = sidecars.emplace_back();
         if (!file.begin(name) || !file.file().write(text))
-            return say(name, output_problem(file.error_number()), IMPORT_BAD_OUTPUT);
+            return say(name, output_problem(file.error_number()), TOOL_BAD_OUTPUT);
     }
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 bool Import::is_input_sidecar(const std::string& name) const
@@ -170,12 +171,12 @@ ImportStatus Import::read_strips(ScanReader& scan, StripReader& strips, const ch
         if (rows == 0)
             return input_failed(input_problem({ScanFailure::damaged, info.format, 0, ""}));
         if (!take(rgb, rows))
-            return IMPORT_BAD_OUTPUT;
+            return TOOL_BAD_OUTPUT;
         rows_done += rows;
         progress_.advance(rows);
     }
     progress_.finish();
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 // read_strips with the rows passed through the descreen filter: `take` sees every row
@@ -189,13 +190,13 @@ ImportStatus Import::filtered_strips(ScanReader& scan, StripReader& strips, cons
         const std::span<const uint8_t> filtered = filter.filter_rows(rgb, rows, rows_out);
         return rows_out == 0 || take(filtered, rows_out);
     });
-    if (status != IMPORT_DONE)
+    if (status != TOOL_DONE)
         return status;
     int rows_out = 0;
     const std::span<const uint8_t> rest = filter.flush(rows_out);
     if (rows_out > 0 && !take(rest, rows_out))
-        return IMPORT_BAD_OUTPUT;
-    return IMPORT_DONE;
+        return TOOL_BAD_OUTPUT;
+    return TOOL_DONE;
 }
 
 // The screen's period, from the ruling given or from a look at the scan's first rows (as
@@ -206,7 +207,7 @@ ImportStatus Import::find_screen(ScanReader& scan, int strip_rows, DescreenOptio
     if (options_.screen_lpi > 0) {
         const int dpi = info.dpi_x > 0 ? info.dpi_x : USUAL_DPI;
         descreen.box = box_for_screen_period(static_cast<double>(dpi) / options_.screen_lpi);
-        return IMPORT_DONE;
+        return TOOL_DONE;
     }
     ScreenProbe probe(info.width);
     {
@@ -231,16 +232,22 @@ ImportStatus Import::find_screen(ScanReader& scan, int strip_rows, DescreenOptio
     descreen.box = box_for_screen_period(probe.period());
     if (!scan.rewind())
         return input_failed(input_problem(scan.error()));
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 ImportStatus Import::run()
 {
+    std::optional<ReferencePalette> reference;
+    if (!options_.palette.empty()) {
+        std::string problem;
+        if (!read_reference_palette(options_.palette, reference.emplace(), problem))
+            return say(options_.palette, problem, TOOL_BAD_INPUT);
+    }
     ScanError error;
     const std::unique_ptr<ScanReader> scan = open_scan(options_.input, error);
     if (!scan)
         return input_failed(input_problem(error));
-    if (const ImportStatus status = check_output_name(); status != IMPORT_DONE)
+    if (const ImportStatus status = check_output_name(); status != TOOL_DONE)
         return status;
     const ScanInfo& info = scan->info();
     const std::optional<GeoReference> georeference = read_georeference(info.format);
@@ -253,52 +260,63 @@ ImportStatus Import::run()
     const int strips_in_scan = (info.height + strip_rows - 1) / strip_rows;
     DescreenOptions descreen;
     if (options_.descreen)
-        if (const ImportStatus status = find_screen(*scan, strip_rows, descreen); status != IMPORT_DONE)
+        if (const ImportStatus status = find_screen(*scan, strip_rows, descreen); status != TOOL_DONE)
             return status;
-    std::optional<StripReader> strips;
-    auto census = std::make_unique<ColourCensus>();
-    strips.emplace(*scan, strip_rows);
-    ImportStatus status = filtered_strips(*scan, *strips, COLOUR_PASS, descreen, [&](std::span<const uint8_t> rgb, int) {
-        census->add_rows(rgb, info.width);
-        return true;
-    });
-    strips.reset();
-    if (status != IMPORT_DONE)
-        return status;
-    if (!scan->rewind())
-        return input_failed(input_problem(scan->error()));
     // One slot more than the strips: the decoder's last answer (past the end) takes one.
-    strips.emplace(*scan, strip_rows, std::min(WRITE_PASS_SLOTS, strips_in_scan + 1));
-    const ImportPalette palette = choose_palette(*census, options_.colours);
-    census.reset(); // its 8 MB, before the mapper takes its own
+    const int write_slots = std::min(WRITE_PASS_SLOTS, strips_in_scan + 1);
+    std::optional<StripReader> strips;
+    ImportPalette palette;
+    if (reference) {
+        // The palette is the reference's: no colour pass.
+        palette = reference->output;
+        strips.emplace(*scan, strip_rows, write_slots);
+    } else {
+        auto census = std::make_unique<ColourCensus>();
+        strips.emplace(*scan, strip_rows);
+        const ImportStatus status = filtered_strips(*scan, *strips, COLOUR_PASS, descreen, [&](std::span<const uint8_t> rgb, int) {
+            census->add_rows(rgb, info.width);
+            return true;
+        });
+        strips.reset();
+        if (status != TOOL_DONE)
+            return status;
+        if (!scan->rewind())
+            return input_failed(input_problem(scan->error()));
+        strips.emplace(*scan, strip_rows, write_slots);
+        palette = choose_palette(*census, options_.colours);
+        census.reset(); // its 8 MB, before the mapper takes its own
+    }
 
-    RowMapper mapper(palette, info.width, options_.dither);
+    RowMapper mapper(reference ? reference->distinct : palette, info.width, options_.dither);
     PcxStream pcx(output.file(), info.width, info.height, info.dpi_x, info.dpi_y);
     std::vector<uint8_t> indices;
     pcx.write_header(palette);
-    status = filtered_strips(*scan, *strips, WRITE_PASS, descreen, [&](std::span<const uint8_t> rgb, int rows) {
+    const ImportStatus status = filtered_strips(*scan, *strips, WRITE_PASS, descreen, [&](std::span<const uint8_t> rgb, int rows) {
         indices.resize(static_cast<size_t>(rows) * static_cast<size_t>(info.width));
         mapper.map_rows(rgb, indices);
+        if (reference)
+            for (uint8_t& index : indices)
+                index = reference->index_of_distinct[index];
         if (pcx.write_rows(indices))
             return true;
         output_failed(output_problem(output.error_number()));
         return false;
     });
-    if (status != IMPORT_DONE)
+    if (status != TOOL_DONE)
         return status;
     if (!pcx.finish(palette))
         return output_failed(output_problem(output.error_number()));
     std::deque<GuardedReplacement> sidecars;
-    if (const ImportStatus written = write_georeference(georeference, sidecars); written != IMPORT_DONE)
+    if (const ImportStatus written = write_georeference(georeference, sidecars); written != TOOL_DONE)
         return written;
     // The sidecars take their names first: a PCX in place has its own.
     for (GuardedReplacement& sidecar : sidecars)
         if (!sidecar.commit())
-            return say(sidecar.file().path(), output_problem(sidecar.error_number()), IMPORT_BAD_OUTPUT);
+            return say(sidecar.file().path(), output_problem(sidecar.error_number()), TOOL_BAD_OUTPUT);
     if (!output.commit())
         return output_failed(output_problem(output.error_number()));
     remove_stale_georeference(georeference);
-    return IMPORT_DONE;
+    return TOOL_DONE;
 }
 
 }  // namespace
@@ -310,6 +328,6 @@ ImportStatus run_import(const ImportOptions& options, ProgressBar& progress, std
     } catch (const std::bad_alloc&) {
         progress.interrupt();
         std::fprintf(errors, "tavro-import: %s: %s\n", options.input.c_str(), "не хватает памяти");
-        return IMPORT_BAD_INPUT;
+        return TOOL_BAD_INPUT;
     }
 }

@@ -6,13 +6,9 @@
 
 #include "import_cli.h"
 #include "progress_bar.h"
+#include "tool_kit.h"
 
-enum ImportStatus {
-    IMPORT_DONE = 0,
-    IMPORT_BAD_COMMAND_LINE = 1,
-    IMPORT_BAD_INPUT = 2,
-    IMPORT_BAD_OUTPUT = 3,
-};
+using ImportStatus = ToolStatus;
 
 // Runs the import; any failure is one line on `errors`, and leaves no output file and
 // no temporary file.

@@ -7,7 +7,7 @@
 #include "import_cli.h"
 #include "import_run.h"
 #include "progress_bar.h"
-#include "temporary_cleanup.h"
+#include "tool_kit.h"
 
 int main(int argc, char** argv)
 {
@@ -22,11 +22,11 @@ int main(int argc, char** argv)
         return 0;
     case ImportCommand::wrong:
         std::fprintf(stderr, "tavro-import: %s\n", error.c_str());
-        return IMPORT_BAD_COMMAND_LINE;
+        return TOOL_BAD_COMMAND_LINE;
     case ImportCommand::run:
         break;
     }
-    remove_temporaries_on_signals(SignalEnding::same_signal);
+    end_by_signals_removing_temporaries();
     ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr);
     return run_import(options, progress, stderr);
 }

@@ -52,6 +52,14 @@ void ProgressBar::interrupt()
     open_ = false;
 }
 
+void ProgressBar::resume()
+{
+    if (!enabled_ || open_ || started_ == std::chrono::steady_clock::time_point{} || done_rows_ >= total_rows_)
+        return;
+    open_ = true;
+    draw(std::chrono::steady_clock::now());
+}
+
 void ProgressBar::draw(std::chrono::steady_clock::time_point now)
 {
     drawn_ = now;
@@ -59,6 +67,13 @@ void ProgressBar::draw(std::chrono::steady_clock::time_point now)
     const int filled = static_cast<int>(done_rows_ * BAR_CELLS / total_rows_);
     const std::string bar = std::string(static_cast<size_t>(filled), '#') +
                             std::string(static_cast<size_t>(BAR_CELLS - filled), '.');
+    if (width_ == 0) {
+        // Things counted, not rows of pixels: how many of how many.
+        std::fprintf(out_, "\r%s [%s] %3d %%  %lld из %lld", pass_, bar.c_str(), percent,
+                     static_cast<long long>(done_rows_), static_cast<long long>(total_rows_));
+        std::fflush(out_);
+        return;
+    }
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const double megapixels = static_cast<double>(done_rows_) * width_ / 1e6;
     const double speed = seconds > 0 ? megapixels / seconds : 0.0;

@@ -12,12 +12,15 @@ public:
     // `enabled` false draws nothing. `out` is where the bar goes (standard error).
     ProgressBar(bool enabled, std::FILE* out) : enabled_(enabled), out_(out) {}
 
+    // `width` 0: the rows are things counted (sheets), shown as "N из M" for the speed.
     void start(const char* pass, int64_t total_rows, int width);
     void advance(int64_t rows);
     // The pass complete: drawn at 100 % and the line ended.
     void finish();
     // Ends a bar line left open, before an error message is printed under it.
     void interrupt();
+    // Draws an interrupted bar again on a line of its own, where it stood.
+    void resume();
 
     // At most this many redraws a second.
     static constexpr int REDRAWS_PER_SECOND = 10;

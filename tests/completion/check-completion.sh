@@ -1,5 +1,5 @@
 #!/bin/sh
-# The bash completion of the four programs, called as bash calls it: the
+# The bash completion of the five programs, called as bash calls it: the
 # function that `complete -p PROGRAM` names, with COMP_WORDS and COMP_CWORD
 # set, in a folder of files of every kind the programs take and do not take.
 # Each case gives the words typed (the last one being completed) and the
@@ -80,24 +80,40 @@ check "--colours
 --descreen
 --dither
 --help
+--palette
 --quiet
 --screen
 --version" tavro-import -
 check "" tavro-import --screen ""
 check "$pcx" tavro-import --screen 75 --descreen c.png ""
+check "$everything" tavro-import --palette ""
+check "$pcx" tavro-import --palette tavro.pro c.png ""
 
 check "$pcx" tavro-export ""
 check "$pcx" tavro-export --result j.pr1 --out maps --svg ""
 check "$folders" tavro-export --out ""
 check "$everything" tavro-export --result ""
 check "" tavro-export a.pcx ""
-check "--help
+check "--colours-from
+--help
 --out
 --quiet
 --result
 --svg
 --tiff
 --version" tavro-export --
+check "$pcx" tavro-export --colours-from ""
+check "" tavro-export --colours-from a.pcx a.pcx ""
+
+check "$images" tavro-series --palette a.pcx --result j.pr1 ""
+check "$images" tavro-series --jobs 4 c.png ""
+check "" tavro-series --jobs ""
+check "$folders" tavro-series --out ""
+check "$everything" tavro-series --palette ""
+check "$pcx" tavro-series --colours-from ""
+check "--force" tavro-series --colours-from a.pcx --f
+check "--clean
+--colours-from" tavro-series --c
 
 [ $failed -eq 0 ] && echo "completion as expected"
 exit $failed

@@ -95,6 +95,36 @@ TEST_F(Export, TableHoldsEachCategorysColourCountShareAndIndices)
               "3,100,0,7,1,12.50," + rest_of_indices() + "\n");
 }
 
+TEST_F(Export, ColoursFromTakeTheReferencesF10ColoursWhateverTheSheetsPaletteHolds)
+{
+    write_pcx("tiny.pcx", tiny_image());
+    write("tavro.pr1", result_text(TINY_COLOURS, tiny_categories()));
+    // The reference after F10: every index of a category holds the category's colour.
+    IndexedImage reference = tiny_image();
+    const uint8_t given[3][3] = {{200, 16, 4}, {8, 120, 64}, {36, 36, 240}};
+    for (size_t index = 0; index < 256; ++index) {
+        const size_t category = index < 2 ? 0 : index < 4 ? 1 : 2;
+        std::copy_n(given[category], 3, &reference.palette[3 * index]);
+    }
+    write_pcx("ref.pcx", reference);
+    const RunResult r = export_run("--colours-from ref.pcx tiny.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The pixels and counts are the sheet's; the colours are the reference's.
+    EXPECT_EQ(read("tiny-categories/categories.csv"),
+              "category,red,green,blue,pixels,share,palette_indices\n"
+              "1,200,16,4,5,62.50,0 1\n"
+              "2,8,120,64,2,25.00,2 3\n"
+              "3,36,36,240,1,12.50," + rest_of_indices() + "\n");
+    const PngFrame classes = read_png_frame((folder / "tiny-categories/classes.png").string());
+    EXPECT_EQ(classes.pixels, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0, 0, 2}));
+
+    write("notes.txt", "no image");
+    const RunResult refused = export_run("--colours-from notes.txt --out other tiny.pcx");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "tavro-export: notes.txt: не PCX-изображение, которое tavro откроет: заголовок негоден (код -5)\n");
+    EXPECT_FALSE(fs::exists(folder / "other"));
+}
+
 TEST_F(Export, ImageWithoutAPaletteTakesEveryColourFromTheResult)
 {
     for (const int version : {3, 5}) {
@@ -524,7 +554,7 @@ TEST_F(Export, FileThatCannotBeWrittenLeavesTheFolderAsItWas)
     EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("layers/."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(".png: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("файл больше дозволенного размера"), std::string::npos) << r.err;
     EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.csv"});
     EXPECT_EQ(read("layers/categories.csv"), "old");
 }
@@ -564,8 +594,9 @@ TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
     kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    // Ended by the signal itself, as every tool is, so that a parent sees which one.
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(listing("layers"), std::set<std::string>{});
 }
 

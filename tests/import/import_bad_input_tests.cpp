@@ -381,6 +381,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLines, testing::ValuesIn(std::vector
     {"ScreenNotANumber", "--screen fine scan.png out.pcx", "--screen fine: нужно целое число линий на дюйм от 20 до 300"},
     {"ScreenTooCoarse", "--screen=19 scan.png out.pcx", "--screen 19: нужно целое число линий на дюйм от 20 до 300"},
     {"ScreenTooFine", "--descreen --screen 301 scan.png out.pcx", "--screen 301: нужно целое число линий на дюйм от 20 до 300"},
+    {"ColoursWithPalette", "--palette scan.png --colours 16 scan.png out.pcx",
+     "--colours и --palette вместе не годятся: с --palette палитра берётся из образца (см. tavro-import --help)"},
+    {"PaletteWithoutAName", "scan.png out.pcx --palette", "после --palette нужно имя"},
 }), case_name<CommandLineCase>);
 
 TEST_F(ImportRun, HelpAndVersionPrintTheirTextsAndEndWithStatusZero)

@@ -250,6 +250,30 @@ TEST(ProgressBar, RedrawsAtMostTenTimesASecond)
     EXPECT_LE(redraws, 7);
 }
 
+TEST(ProgressBar, CountsThingsAndDrawsItselfAgainUnderALineBetween)
+{
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ProgressBar bar(true, out);
+    bar.start("Листы", 4, 0);
+    bar.advance(1);
+    bar.interrupt();
+    std::fputs("a sheet's line\n", out);
+    bar.resume();
+    bar.advance(3);
+    bar.finish();
+    bar.resume();  // a finished bar stays finished
+    std::rewind(out);
+    std::string shown;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out))
+        shown += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_EQ(shown, "\rЛисты [..............................]   0 %  0 из 4\n"
+                     "a sheet's line\n"
+                     "\rЛисты [#######.......................]  25 %  1 из 4"
+                     "\rЛисты [##############################] 100 %  4 из 4\n");
+}
+
 TEST(ProgressBar, DisabledDrawsNothing)
 {
     std::FILE* out = std::tmpfile();

@@ -1,0 +1,322 @@
+// tavro-series against the importer and exporter run by hand: the same files byte for
+// byte, whatever the number of jobs; a broken sheet costs only itself; a second run skips
+// what is complete; a signal leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "case_name.h"
+#include "program_runner.h"
+#include "scan_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A picture of many colours in 4 x 4 blocks; `seed` makes each sheet its own.
+ScanPicture sweep(int width, int height, int seed)
+{
+    ScanPicture picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            picture.index.push_back(static_cast<int>(picture.colours.size()));
+            const int bx = x / 4 + seed;
+            const int by = y / 4;
+            picture.colours.push_back({static_cast<uint8_t>(bx * 9 % 256), static_cast<uint8_t>(by * 17 % 256),
+                                       static_cast<uint8_t>((bx * by * 5 + seed) % 256), 255});
+        }
+    return picture;
+}
+
+// A result of four categories, palette index i in category i % 4 + 1, as tavro.exe writes it.
+std::string four_categories()
+{
+    std::string text = "4\r\n";
+    for (const char* colour : {"10.000000 20.000000 30.000000", "200.000000 0.000000 0.000000",
+                               "0.000000 200.000000 0.000000", "0.000000 0.000000 200.000000"})
+        text += std::string(colour) + "\r\n";
+    for (int i = 0; i < 256; ++i)
+        text += std::to_string(i % 4 + 1) + "\r\n";
+    return text;
+}
+
+const char* const MARKER = "tavro-series.done";
+
+class Series : public ProgramRun {
+protected:
+    void SetUp() override
+    {
+        ProgramRun::SetUp();
+        ASSERT_TRUE(write_png_scan(path("ref.png"), sweep(64, 48, 0), {}));
+        ASSERT_EQ(execute("'" TAVRO_IMPORT "' --quiet ref.png ref.pcx").status, 0);
+        write("tavro.pr1", four_categories());
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_TRUE(write_png_scan(path("s" + std::to_string(k) + ".png"), sweep(40 + 8 * k, 30, 5 * k), {}));
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    RunResult series(const std::string& arguments) const
+    {
+        return execute("'" TAVRO_SERIES "' --palette ref.pcx --result tavro.pr1 " + arguments);
+    }
+
+    // Every file under `dir` by its path there, with its bytes; the marker aside.
+    std::map<std::string, std::string> tree(const std::string& dir) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / dir))
+            if (entry.is_regular_file() && entry.path().filename() != MARKER)
+                files[fs::relative(entry.path(), folder / dir).string()] = slurp(entry.path());
+        return files;
+    }
+
+    // Each file's modification time, to the nanosecond.
+    std::map<std::string, std::pair<long, long>> times(const std::string& dir) const
+    {
+        std::map<std::string, std::pair<long, long>> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / dir)) {
+            struct stat status {};
+            ::stat(entry.path().c_str(), &status);
+            found[fs::relative(entry.path(), folder / dir).string()] = {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+        }
+        return found;
+    }
+};
+
+TEST_F(Series, GivesTheFilesOfRunsByHandWhateverTheNumberOfJobs)
+{
+    fs::create_directories(folder / "hand");
+    for (const std::string sheet : {"s1", "s2", "s3"}) {
+        ASSERT_EQ(execute("'" TAVRO_IMPORT "' --quiet --palette ref.pcx " + sheet + ".png hand/" + sheet + ".pcx").status, 0);
+        const RunResult r = execute("'" TAVRO_EXPORT "' --quiet --result tavro.pr1 --colours-from ref.pcx --tiff --out hand/" +
+                                    sheet + "-categories hand/" + sheet + ".pcx");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const auto by_hand = tree("hand");
+    ASSERT_EQ(by_hand.size(), 3u * 12u);  // a PCX and 11 files (4 categories) a sheet
+    for (const std::string jobs : {"1", "3"}) {
+        const RunResult r = series("--colours-from ref.pcx --tiff --jobs " + jobs + " --out out" + jobs + " s1.png s2.png s3.png");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "tavro-series: листов 3: сделано 3, пропущено 0, не удалось 0\n");
+        EXPECT_TRUE(tree("out" + jobs) == by_hand) << jobs << " jobs";
+        for (const std::string sheet : {"s1", "s2", "s3"})
+            EXPECT_TRUE(fs::exists(folder / ("out" + jobs) / (sheet + "-categories") / MARKER)) << sheet;
+    }
+}
+
+TEST_F(Series, BrokenSheetLeavesNoneOfItsFilesAndStopsNoOther)
+{
+    write("broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'x'));
+    const RunResult r = series("--quiet --jobs 2 --out out s1.png broken.png s2.png s3.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tavro-series: broken.png: tavro-import: broken.png: PNG обрезан или повреждён (файл обрывается)\n"
+                     "tavro-series: broken.png: лист не сделан: tavro-import закончил с кодом 2\n"
+                     "tavro-series: листов 4: сделано 3, пропущено 0, не удалось 1\n");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder / "out"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"s1.pcx", "s1-categories", "s2.pcx", "s2-categories", "s3.pcx",
+                                            "s3-categories"}));
+    // A sheet the exporter refuses (its PCX made, then no folder): nothing of it stays either.
+    write("tavro.pr1", "0\r\n");
+    const RunResult refused = series("--quiet --out other s1.png");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("tavro-series: s1.png: tavro-export: "), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::is_empty(folder / "other"));
+}
+
+TEST_F(Series, SecondRunSkipsCompleteSheetsAndRedoesWhatIsNewerOrForced)
+{
+    ASSERT_EQ(series("--quiet --out out s1.png s2.png s3.png").status, 0);
+    const auto first = times("out");
+    RunResult r = series("--out out s1.png s2.png s3.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "tavro-series: листов 3: сделано 0, пропущено 3, не удалось 0\n");
+    EXPECT_EQ(times("out"), first);
+
+    // s2's scan changed after its run; s3's folder lost its marker (a run cut short).
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {first.at("s2.pcx").first + 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("s2.png").c_str(), later, 0), 0);
+    fs::remove(folder / "out/s3-categories" / MARKER);
+    r = series("--out out s1.png s2.png s3.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "tavro-series: листов 3: сделано 2, пропущено 1, не удалось 0\n");
+    const auto second = times("out");
+    EXPECT_EQ(second.at("s1.pcx"), first.at("s1.pcx"));
+    EXPECT_NE(second.at("s2.pcx"), first.at("s2.pcx"));
+    EXPECT_NE(second.at("s3.pcx"), first.at("s3.pcx"));
+
+    // Other options than the run that made them: not the same outputs.
+    r = series("--svg --out out s1.png");
+    EXPECT_EQ(r.err, "tavro-series: листов 1: сделано 1, пропущено 0, не удалось 0\n");
+    r = series("--svg --force --out out s1.png");
+    EXPECT_EQ(r.err, "tavro-series: листов 1: сделано 1, пропущено 0, не удалось 0\n");
+}
+
+TEST_F(Series, SignalEndsEveryChildAndLeavesNoTemporaryFile)
+{
+    // Sheets large enough that the run lasts while the test looks.
+    std::vector<std::string> arguments = {TAVRO_SERIES, "--quiet", "--jobs", "2", "--palette", "ref.pcx",
+                                          "--result", "tavro.pr1", "--out", "out"};
+    for (int k = 1; k <= 4; ++k) {
+        const std::string name = "big" + std::to_string(k) + ".png";
+        ASSERT_TRUE(write_png_scan(path(name), sweep(1800, 1200, k), {}));
+        arguments.push_back(name);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (chdir(folder.c_str()) == 0)
+            execv(TAVRO_SERIES, argv.data());
+        _exit(127);
+    }
+    // Once a temporary PCX is there, the children are at work.
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    bool working = false;
+    while (!working && std::chrono::steady_clock::now() < give_up) {
+        std::error_code code;
+        for (const auto& entry : fs::directory_iterator(folder / "out", code))
+            working = working || entry.path().filename().string().starts_with("big1.pcx.");
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(working);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    // Only complete sheets remain, and nothing else at all.
+    std::string left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
+        const std::string name = fs::relative(entry.path(), folder / "out").string();
+        const std::string sheet = name.substr(0, 4);
+        if (!fs::exists(folder / "out" / (sheet + "-categories") / MARKER) || name.find(".png.") != std::string::npos ||
+            name.find(".pcx.") != std::string::npos)
+            left += name + "\n";
+    }
+    EXPECT_EQ(left, "");
+}
+
+TEST_F(Series, OnATerminalOneBarCountsTheSheets)
+{
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(slave, STDERR_FILENO);
+        if (chdir(folder.c_str()) == 0)
+            execl(TAVRO_SERIES, TAVRO_SERIES, "--jobs", "1", "--palette", "ref.pcx", "--result", "tavro.pr1", "--out",
+                  "out", "s1.png", "s2.png", nullptr);
+        _exit(127);
+    }
+    close(slave);
+    std::string shown;
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        char bytes[4096];
+        ssize_t got = 0;
+        if (poll(&ready, 1, 20000) <= 0 || (got = ::read(master, bytes, sizeof bytes)) <= 0)
+            break;  // EIO once the run has closed its side
+        shown.append(bytes, static_cast<size_t>(got));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.rfind("\rЛисты [", 0), 0u) << shown;
+    EXPECT_NE(shown.find("] 100 %  2 из 2\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("tavro-series: листов 2: сделано 2, пропущено 0, не удалось 0\r\n"), std::string::npos)
+        << shown;
+}
+
+// tavro-series copied beside stand-ins for the programs it runs, which it takes before
+// those in PATH; each stand-in notes its arguments and ends as told.
+class SeriesWithStandIns : public Series {
+protected:
+    void stand_in(const std::string& name, const std::string& body) const
+    {
+        fs::create_directories(folder / "bin");
+        write("bin/" + name, "#!/bin/sh\necho \"$*\" >> '" + path("calls.txt") + "'\n" + body + "\n");
+        fs::permissions(folder / "bin" / name, fs::perms::owner_all);
+    }
+    RunResult copied_series(const std::string& arguments) const
+    {
+        fs::copy_file(TAVRO_SERIES, folder / "bin/tavro-series", fs::copy_options::overwrite_existing);
+        return execute("bin/tavro-series --palette ref.pcx --result tavro.pr1 " + arguments);
+    }
+};
+
+TEST_F(SeriesWithStandIns, ProgramThatRefusesItsCommandLineStartsNoFurtherSheet)
+{
+    stand_in("tavro-import", "echo 'tavro-import: неизвестный ключ --descreen' >&2; exit 1");
+    stand_in("tavro-export", "exit 0");
+    const RunResult r = copied_series("--jobs 1 --descreen --out out s1.png s2.png s3.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tavro-series: s1.png: tavro-import: неизвестный ключ --descreen\n"
+                     "tavro-series: s1.png: лист не сделан: tavro-import закончил с кодом 1\n"
+                     "tavro-series: остальные листы не начаты: программа не приняла командную строку\n"
+                     "tavro-series: листов 3: сделано 0, пропущено 0, не удалось 1, не начато 2\n");
+    EXPECT_EQ(read("calls.txt"), "--quiet --palette ref.pcx --descreen -- s1.png out/s1.pcx\n");
+}
+
+TEST_F(SeriesWithStandIns, ChildEndedBySignalFailsItsSheetOnly)
+{
+    stand_in("tavro-import", "case \"$*\" in *s2.png*) kill -KILL $$ ;; esac; : > \"$6\"");
+    stand_in("tavro-export", "mkdir -p \"$7\"");
+    const RunResult r = copied_series("--quiet --jobs 2 --clean --gpkg --out out s1.png s2.png s3.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tavro-series: s2.png: лист не сделан: tavro-import прерван сигналом 9 (KILL)\n"
+                     "tavro-series: листов 3: сделано 2, пропущено 0, не удалось 1\n");
+    EXPECT_TRUE(fs::exists(folder / "out/s1-categories" / MARKER));
+    EXPECT_FALSE(fs::exists(folder / "out/s2.pcx"));
+    // The exporter's options in the order it is given them.
+    EXPECT_NE(read("calls.txt").find("--quiet --result tavro.pr1 --clean --gpkg --out out/s1-categories -- out/s1.pcx\n"),
+              std::string::npos) << read("calls.txt");
+}
+
+struct WrongLine {
+    const char* name;
+    const char* arguments;
+    const char* message;
+};
+
+void PrintTo(const WrongLine& c, std::ostream* out) { *out << c.name; }
+
+class WrongSeriesLines : public Series, public testing::WithParamInterface<WrongLine> {};
+
+TEST_P(WrongSeriesLines, SayOneLineAndEndWithStatusOne)
+{
+    const RunResult r = execute(std::string("'" TAVRO_SERIES "' ") + GetParam().arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("tavro-series: ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongSeriesLines, testing::ValuesIn(std::vector<WrongLine>{
+    {"NoPalette", "--result tavro.pr1 s1.png", "не задан образец палитры --palette (см. tavro-series --help)"},
+    {"NoResult", "--palette ref.pcx s1.png", "не задан результат классификации --result (см. tavro-series --help)"},
+    {"NoSheets", "--palette ref.pcx --result tavro.pr1", "не заданы листы (см. tavro-series --help)"},
+    {"JobsZero", "--jobs 0 --palette ref.pcx --result tavro.pr1 s1.png", "--jobs 0: нужно целое число от 1 до 1024"},
+    {"SameNames", "--palette ref.pcx --result tavro.pr1 s1.png sub/s1.tif",
+     "два листа с одним именем s1: их файлы совпали бы"},
+}), case_name<WrongLine>);
+
+}  // namespace
