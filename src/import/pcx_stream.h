@@ -2,6 +2,7 @@
 // of a replacement, which the caller commits once the palette block is written.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,8 +25,10 @@ public:
     PcxStream(FileReplacement& output, int width, int height, int dpi_x, int dpi_y);
 
     // The header; then whole rows from the top, `indices` rows * width bytes; then the
-    // palette, the last bytes. False when a write fails (see the replacement's
-    // error_number()).
+    // palette, the last bytes. An entry that no row uses goes out as 0, in the palette
+    // and in the header's copy of the first 16: the mapper may give every pixel of a
+    // chosen colour a neighbour nearer by CIEDE2000. False when a write fails (see the
+    // replacement's error_number()).
     bool write_header(const ImportPalette& palette);
     bool write_rows(std::span<const uint8_t> indices);
     bool finish(const ImportPalette& palette);
@@ -40,4 +43,5 @@ private:
     PcxRleState state_;
     std::vector<uint8_t> buffer_;
     int rows_written_ = 0;
+    std::array<bool, 256> used_{};
 };
