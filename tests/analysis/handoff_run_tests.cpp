@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "plain_pcx_decode.h"
 #include "program_runner.h"
@@ -138,6 +139,11 @@ TEST_F(HandOff, ModeLettersSwitchTheOutsideStepsOff)
         std::filesystem::remove(folder / "tavro.pro");
         std::filesystem::remove(folder / "calls.txt");
         categoriser(ANSWER);
+        // The answer of an earlier run, which C opens the editor on.
+        std::string earlier = "1\r\n10 20 30\r\n";
+        for (int i = 0; i < 256; ++i)
+            earlier += "1\r\n";
+        write("tavro.pr1", earlier);
         // Where the editor opens (C, and a lower-case letter), Esc leaves it.
         const std::string mode = c.mode;
         const std::string editor_exit = mode == "C" || mode == "p" ? "key Esc\n" : "";
@@ -151,21 +157,37 @@ TEST_F(HandOff, ModeLettersSwitchTheOutsideStepsOff)
     }
 }
 
-TEST_F(HandOff, WithoutTheCategoriserAnAnswerCutShortIsNotOpenedEither)
+TEST_F(HandOff, WithoutTheCategoriserAMissingEmptyOrCutShortAnswerIsNotOpened)
 {
-    // Three categories promised, one colour line given: the editor would show
-    // two black categories and every index in the first, and F10 would
-    // write that into the image.
-    write("tavro.pr1", "3\r\n10 20 30\r\n");
+    // The editor would show the configured count of black categories, or the
+    // categories a cut-short answer lacks black and every index it lacks in
+    // the first, and F10 would write that into the image.
+    struct Case {
+        const char* what;
+        std::optional<std::string> answer;  // tavro.pr1 left by an earlier run, if any
+    };
+    const Case cases[] = {
+        {"three categories promised, one colour line given", "3\r\n10 20 30\r\n"},
+        {"no tavro.pr1 at all", std::nullopt},
+        {"an empty tavro.pr1", ""},
+    };
     const std::string image = read("map.pcx");
-    const RunResult r = run("", "map.pcx 0 0 1 C", START + MARK + "key F5\n" + PAUSE + "key F10\n" +
-                                                     settled("text refused.txt") + END);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(read("refused.txt").find("\nКлассификатор не записал tavro.pr1\n" + LEGEND_TEXT + "\n"),
-              std::string::npos)
-        << read("refused.txt");
-    EXPECT_TRUE(read("map.pcx") == image);
-    EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("map.pcx", image);
+        std::filesystem::remove(folder / "tavronew.etl");
+        std::filesystem::remove(folder / "tavro.pr1");
+        if (c.answer)
+            write("tavro.pr1", *c.answer);
+        const RunResult r = run("", "map.pcx 0 0 1 C", START + MARK + "key F5\n" + PAUSE + "key F10\n" +
+                                                         settled("text refused.txt") + END);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(read("refused.txt").find("\nКлассификатор не записал tavro.pr1\n" + LEGEND_TEXT + "\n"),
+                  std::string::npos)
+            << read("refused.txt");
+        EXPECT_TRUE(read("map.pcx") == image);
+        EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
+    }
 }
 
 TEST_F(HandOff, FailingCategoriserIsReportedAndTheFragmentKept)
