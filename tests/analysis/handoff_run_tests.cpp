@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 
+#include "cp866.h"
 #include "plain_pcx_decode.h"
 #include "program_runner.h"
 
@@ -188,6 +190,49 @@ TEST_F(HandOff, WithoutTheCategoriserAMissingEmptyOrCutShortAnswerIsNotOpened)
         EXPECT_TRUE(read("map.pcx") == image);
         EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
     }
+}
+
+// The command line of the desktop entry, as a file manager runs it on an
+// image given by its full name: the Exec key with %f replaced.
+std::string desktop_command(const std::string& image)
+{
+    std::ifstream entry(TAVRO_DESKTOP_ENTRY);
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (line.rfind("Exec=", 0) != 0)
+            continue;
+        std::string command = line.substr(5);
+        const size_t file = command.find("%f");
+        if (file != std::string::npos)
+            command.replace(file, 2, "'" + image + "'");
+        if (command.rfind("tavro ", 0) == 0)
+            command.replace(0, 5, "'" TAVRO_PROGRAM "'");
+        return command;
+    }
+    return "";
+}
+
+TEST_F(HandOff, OpenedThroughTheDesktopEntryItWorksInTheImagesFolder)
+{
+    // The file manager's folder holds a tavro.cfg of its own, which must not
+    // be read; the image's folder holds the one that is, and the categoriser
+    // that F5 runs from the working folder.
+    std::filesystem::create_directory(folder / "maps");
+    std::filesystem::rename(folder / "map.pcx", folder / "maps" / "map.pcx");
+    write("tavro.cfg", utf8_to_cp866("[Начальное колич. классов]\r\n7\r\n"));
+    write("maps/tavro.cfg", utf8_to_cp866("[Начальное колич. классов]\r\n5\r\n"));
+    write("maps/tavro.exe", "#!/bin/sh\n" + ANSWER + "\n");
+    chmod((folder / "maps" / "tavro.exe").c_str(), 0755);
+    const std::string command = desktop_command((folder / "maps" / "map.pcx").string());
+    ASSERT_NE(command, "") << "no Exec line in " << TAVRO_DESKTOP_ENTRY;
+
+    write("input.txt", START + MARK + "key F5\n" + PAUSE + "key Esc\n" + PAUSE + END);
+    const RunResult r = execute("env -u DISPLAY -u WAYLAND_DISPLAY TAVRO_INPUT=input.txt " + command);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
+    EXPECT_EQ(read("maps/tavro.pro").substr(0, 3), "5\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "maps" / "tavro.pr1"));
+    for (const char* name : {"tavro.pro", "tavro.pr1", "tavronew.etl"})
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
 }
 
 TEST_F(HandOff, FailingCategoriserIsReportedAndTheFragmentKept)

@@ -191,3 +191,18 @@ TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStartingAndAFileOfThatNameStillOpe
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Нажмите любую клавишу"), std::string::npos);
 }
+
+TEST_F(ProgramRun, WithTheImageFolderOptionNoImageOrAFolderThatIsNotThereIsRefusedAsWithout)
+{
+    const RunResult bare = run("", "");
+    const RunResult option_alone = run("", "--image-folder");
+    EXPECT_EQ(option_alone.status, bare.status);
+    EXPECT_EQ(option_alone.out, bare.out);
+    const RunResult missing = run("", "nowhere/map.pcx", THROUGH);
+    const RunResult missing_with_option = run("", "--image-folder nowhere/map.pcx", THROUGH);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing_with_option.status, missing.status);
+    // The memory report before it differs from run to run.
+    const auto after_report = [](const std::string& out) { return out.substr(out.find(MEMORY_REPORT_END)); };
+    EXPECT_EQ(after_report(missing_with_option.out), after_report(missing.out));
+}
