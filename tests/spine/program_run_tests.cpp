@@ -141,6 +141,24 @@ TEST_F(ProgramRun, WithoutADisplayTheWindowIsRefusedBeforeTheMemoryReport)
     EXPECT_NE(r.err.find("TAVRO_VIDEO=headless"), std::string::npos) << r.err;
 }
 
+TEST_F(ProgramRun, WithoutADisplayTheProgramsTwoLinesAreAllThatIsSaid)
+{
+    // No library's own complaint before them, whatever the runtime folder
+    // (libwayland's "XDG_RUNTIME_DIR is invalid or not set" among them).
+    write_image("a.pcx");
+    for (const std::string& runtime_folder :
+         {std::string("-u XDG_RUNTIME_DIR"), std::string("XDG_RUNTIME_DIR=relative"),
+          "XDG_RUNTIME_DIR='" + folder.string() + "'"}) {
+        SCOPED_TRACE(runtime_folder);
+        const RunResult r = run_with_input(runtime_folder, "a.pcx", "");
+        EXPECT_EQ(r.status, 3);
+        const size_t first_end = r.err.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("tavro: cannot open the window: no display", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.substr(first_end + 1), "tavro: set TAVRO_VIDEO=headless to run without a window\n") << r.err;
+    }
+}
+
 TEST_F(ProgramRun, AKeyWaitWhoseStandardInputHasEndedEndsTheRun)
 {
     const struct {
