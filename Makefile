@@ -20,7 +20,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD)
 
-test: test-deps build
+# The tests' builds treat warnings as errors (TAVRO_WERROR); a plain build does not.
+test: test-deps deps
+	cmake -S . -B $(BUILD) -G Ninja -DTAVRO_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j2 --timeout 300
 
 # make run [IMAGE=path/to/file.pcx] [INPLACE=1]
@@ -46,6 +49,7 @@ $(CLANG_BUILD)/build.ninja:
 test-clang:
 	@sh scripts/install-deps.sh --test-clang
 	@$(MAKE) --no-print-directory $(CLANG_BUILD)/build.ninja
+	cmake -S . -B $(CLANG_BUILD) -DTAVRO_WERROR=ON
 	cmake --build $(CLANG_BUILD)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j8 --timeout 300
 
@@ -97,6 +101,7 @@ $(SANITIZE_BUILD)/build.ninja:
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DTAVRO_SANITIZE=ON $(CMAKE_FLAGS)
 
 test-sanitize: test-deps $(SANITIZE_BUILD)/build.ninja
+	cmake -S . -B $(SANITIZE_BUILD) -DTAVRO_WERROR=ON
 	cmake --build $(SANITIZE_BUILD)
 	rm -rf $(SANITIZE_REPORTS) && mkdir -p $(SANITIZE_REPORTS)
 	@echo "ctest with $(SANITIZE_ENV)"
@@ -119,7 +124,7 @@ fuzz-deps:
 	@sh scripts/install-deps.sh --fuzz
 
 $(FUZZ_BUILD)/build.ninja:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRO_FUZZ=ON
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRO_FUZZ=ON -DTAVRO_WERROR=ON
 
 fuzz: fuzz-deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target tavro_fuzzers

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "display_type.h"
 #include "headless_backend.h"
 #include "histogram.h"
 #include "image_file.h"
 #include "platform.h"
-#include "run_mode.h"
 #include "video_adapter.h"
 #include "view_state.h"
 

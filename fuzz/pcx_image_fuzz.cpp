@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "display_type.h"
 #include "fuzz_support.h"
 #include "headless_backend.h"
 #include "histogram.h"
@@ -28,7 +29,6 @@
 #include "pcx_kit.h"
 #include "pixel_window.h"
 #include "platform.h"
-#include "run_mode.h"
 #include "video_adapter.h"
 #include "view_render.h"
 #include "view_state.h"

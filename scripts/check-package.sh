@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the Debian package that `make package` made in BUILD/package: lintian
-# finds no error (its warnings are printed), the desktop entry and the
+# finds no error and no missing hardening (its warnings and notes are
+# printed), the desktop entry and the
 # AppStream metadata validate, the package's version is the one of its
 # changelog and of the metadata's latest release, its programs run from the
 # unpacked package (--version, and the walkthrough on the sample map drawn
@@ -28,9 +29,11 @@ done
 
 echo "== lintian"
 lintian_status=0
-lintian --fail-on error "$deb" > "$scratch/lintian.txt" 2>&1 || lintian_status=$?
+lintian --fail-on error --display-info "$deb" > "$scratch/lintian.txt" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$scratch/lintian.txt" || echo "(nothing to report)"
 [ $lintian_status -eq 0 ] || fail "lintian reports errors (status $lintian_status)"
+# Only notes, but the programs read outside input: built as Debian builds them.
+! grep -q ' hardening-' "$scratch/lintian.txt" || fail "lintian finds the programs built without some hardening"
 
 unpacked=$scratch/root
 dpkg-deb -x "$deb" "$unpacked"

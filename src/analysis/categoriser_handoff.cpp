@@ -33,6 +33,12 @@ bool regular_file(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool has_contents(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
 // What identifies one version of a file: a file written anew, in place or
 // renamed over it, differs in at least its change time.
 struct FileVersion {
@@ -153,12 +159,13 @@ void categorise_command()
             failure = no_answer;
         }
     }
-    // A result that ends before the lines its count promises is no answer
-    // either, whoever left it: the editor would show the categories it lacks
-    // black, and every index it lacks in the first category, and F10 would
-    // write that into the image.
+    // A result that is missing, empty or ends before the lines its count
+    // promises is no answer either, whoever left it (mode C runs no
+    // categoriser): the editor would show the configured count of black
+    // categories, or the categories it lacks black and every index it lacks
+    // in the first, and F10 would write that into the image.
     if (failure.empty() && (categorise || !skips_colour_editor(run_mode)) &&
-        categoriser_result_cut_short(CATEGORISER_RESULT_FILE))
+        (!has_contents(CATEGORISER_RESULT_FILE) || categoriser_result_cut_short(CATEGORISER_RESULT_FILE)))
         failure = no_answer;
 
     if (failure.empty()) {

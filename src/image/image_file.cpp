@@ -5,7 +5,7 @@
 #include "histogram.h"
 #include "packet_scan.h"
 #include "pixel_window.h"
-#include "view_state.h"
+#include "view_geometry.h"
 
 ImageFile image_file;
 Palette palette;

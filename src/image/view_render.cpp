@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "display.h"
+#include "display_type.h"
 #include "encoded_reader.h"
 #include "packet_scan.h"
 #include "image_file.h"
-#include "run_mode.h"
-#include "view_state.h"
+#include "view_geometry.h"
 
 namespace {
 

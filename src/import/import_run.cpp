@@ -304,7 +304,7 @@ ImportStatus Import::run()
     });
     if (status != TOOL_DONE)
         return status;
-    if (!pcx.finish(palette))
+    if (!pcx.finish(palette, reference ? UnusedEntries::kept : UnusedEntries::zeroed))
         return output_failed(output_problem(output.error_number()));
     std::deque<GuardedReplacement> sidecars;
     if (const ImportStatus written = write_georeference(georeference, sidecars); written != TOOL_DONE)

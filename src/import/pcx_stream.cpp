@@ -6,6 +6,8 @@ namespace {
 
 // Encoded bytes gathered before each write.
 constexpr size_t WRITE_CHUNK = size_t{1} << 20;
+// Where the header's 16-colour palette begins.
+constexpr size_t HEADER_PALETTE_OFFSET = 16;
 
 }  // namespace
 
@@ -47,16 +49,30 @@ bool PcxStream::write_rows(std::span<const uint8_t> indices)
 {
     const auto width = static_cast<size_t>(width_);
     for (size_t at = 0; at + width <= indices.size() && rows_written_ < height_; at += width, ++rows_written_) {
-        pcx_encode_row(state_, indices.subspan(at, width), options_, buffer_);
+        const std::span<const uint8_t> row = indices.subspan(at, width);
+        for (const uint8_t index : row)
+            used_[index] = true;
+        pcx_encode_row(state_, row, options_, buffer_);
         if (buffer_.size() >= WRITE_CHUNK && !flush())
             return false;
     }
     return true;
 }
 
-bool PcxStream::finish(const ImportPalette& palette)
+bool PcxStream::finish(const ImportPalette& palette, UnusedEntries unused)
 {
+    std::array<uint8_t, 768> rgb = palette.rgb;
+    for (size_t entry = 0; entry < used_.size(); ++entry)
+        if (!used_[entry] && unused == UnusedEntries::zeroed)
+            std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>(entry * 3), 3, uint8_t{0});
     pcx_finish_rows(state_, buffer_);
-    append_pcx_palette(palette.rgb, options_, buffer_);
-    return flush();
+    append_pcx_palette(rgb, options_, buffer_);
+    if (!flush())
+        return false;
+    if (std::equal(options_.header_palette.begin(), options_.header_palette.end(), rgb.begin()))
+        return true;
+    std::copy_n(rgb.begin(), options_.header_palette.size(), options_.header_palette.begin());
+    return output_.write_at(HEADER_PALETTE_OFFSET,
+                            std::string_view(reinterpret_cast<const char*>(options_.header_palette.data()),
+                                             options_.header_palette.size()));
 }

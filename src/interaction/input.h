@@ -3,6 +3,8 @@
 // format in which the command loop and the colour editor receive input.
 #include <cstdint>
 
+#include "mouse_cursor.h"  // show_mouse_cursor, hide_mouse_cursor
+
 inline constexpr int16_t MOUSE_EVENT_BASE = 1000;
 inline constexpr int16_t KIND_ORDINARY_KEY = 1;
 inline constexpr int16_t KIND_EXTENDED_KEY = 2;
@@ -17,8 +19,6 @@ struct InputEvent {
 // Sets the mouse up for the run; ends the program with status 1, silently,
 // when there is no mouse driver.
 void init_mouse();
-void show_mouse_cursor();
-void hide_mouse_cursor();
 // Stores the position (mouse units) and returns the button mask; no wait.
 int read_mouse(int16_t& x, int16_t& y);
 // Reads once and keeps that position; while a button is held, reads the

@@ -97,6 +97,22 @@ bool FileReplacement::write(std::string_view bytes, std::string* error)
     return true;
 }
 
+bool FileReplacement::write_at(size_t offset, std::string_view bytes, std::string* error)
+{
+    if (fd_ < 0)
+        return fail(error, "cannot write " + path_, EBADF);
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return fail(error, "cannot write " + temporary_, errno);
+        bytes.remove_prefix(static_cast<size_t>(written));
+        offset += static_cast<size_t>(written);
+    }
+    return true;
+}
+
 bool FileReplacement::close_descriptor(std::string* error)
 {
     if (fd_ < 0)

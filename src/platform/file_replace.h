@@ -30,6 +30,9 @@ public:
 
     bool begin(const std::string& path, std::string* error = nullptr);
     bool write(std::string_view bytes, std::string* error = nullptr);
+    // Puts `bytes` in place of those already written at `offset`; the next
+    // write() still appends after the last byte.
+    bool write_at(size_t offset, std::string_view bytes, std::string* error = nullptr);
     bool commit(std::string* error = nullptr);
     void abandon();
     // Closes the temporary file for a writer that opens temporary_path()

@@ -1,7 +1,7 @@
 #include "message_row.h"
 
 #include "display.h"
-#include "input.h"
+#include "mouse_cursor.h"
 
 void report_on_row_24(const std::string& message)
 {

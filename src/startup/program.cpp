@@ -6,6 +6,7 @@
 #include "configuration.h"
 #include "cp866_literal.h"
 #include "display.h"
+#include "display_type.h"
 #include "histogram.h"
 #include "image_file.h"
 #include "import_hint.h"

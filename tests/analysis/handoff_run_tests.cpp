@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <optional>
 
+#include "cp866.h"
 #include "plain_pcx_decode.h"
 #include "program_runner.h"
 
@@ -138,6 +141,11 @@ TEST_F(HandOff, ModeLettersSwitchTheOutsideStepsOff)
         std::filesystem::remove(folder / "tavro.pro");
         std::filesystem::remove(folder / "calls.txt");
         categoriser(ANSWER);
+        // The answer of an earlier run, which C opens the editor on.
+        std::string earlier = "1\r\n10 20 30\r\n";
+        for (int i = 0; i < 256; ++i)
+            earlier += "1\r\n";
+        write("tavro.pr1", earlier);
         // Where the editor opens (C, and a lower-case letter), Esc leaves it.
         const std::string mode = c.mode;
         const std::string editor_exit = mode == "C" || mode == "p" ? "key Esc\n" : "";
@@ -151,21 +159,80 @@ TEST_F(HandOff, ModeLettersSwitchTheOutsideStepsOff)
     }
 }
 
-TEST_F(HandOff, WithoutTheCategoriserAnAnswerCutShortIsNotOpenedEither)
+TEST_F(HandOff, WithoutTheCategoriserAMissingEmptyOrCutShortAnswerIsNotOpened)
 {
-    // Three categories promised, one colour line given: the editor would show
-    // two black categories and every index in the first, and F10 would
-    // write that into the image.
-    write("tavro.pr1", "3\r\n10 20 30\r\n");
+    // The editor would show the configured count of black categories, or the
+    // categories a cut-short answer lacks black and every index it lacks in
+    // the first, and F10 would write that into the image.
+    struct Case {
+        const char* what;
+        std::optional<std::string> answer;  // tavro.pr1 left by an earlier run, if any
+    };
+    const Case cases[] = {
+        {"three categories promised, one colour line given", "3\r\n10 20 30\r\n"},
+        {"no tavro.pr1 at all", std::nullopt},
+        {"an empty tavro.pr1", ""},
+    };
     const std::string image = read("map.pcx");
-    const RunResult r = run("", "map.pcx 0 0 1 C", START + MARK + "key F5\n" + PAUSE + "key F10\n" +
-                                                     settled("text refused.txt") + END);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(read("refused.txt").find("\nКлассификатор не записал tavro.pr1\n" + LEGEND_TEXT + "\n"),
-              std::string::npos)
-        << read("refused.txt");
-    EXPECT_TRUE(read("map.pcx") == image);
-    EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("map.pcx", image);
+        std::filesystem::remove(folder / "tavronew.etl");
+        std::filesystem::remove(folder / "tavro.pr1");
+        if (c.answer)
+            write("tavro.pr1", *c.answer);
+        const RunResult r = run("", "map.pcx 0 0 1 C", START + MARK + "key F5\n" + PAUSE + "key F10\n" +
+                                                         settled("text refused.txt") + END);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(read("refused.txt").find("\nКлассификатор не записал tavro.pr1\n" + LEGEND_TEXT + "\n"),
+                  std::string::npos)
+            << read("refused.txt");
+        EXPECT_TRUE(read("map.pcx") == image);
+        EXPECT_FALSE(std::filesystem::exists(folder / "tavronew.etl"));
+    }
+}
+
+// The command line of the desktop entry, as a file manager runs it on an
+// image given by its full name: the Exec key with %f replaced.
+std::string desktop_command(const std::string& image)
+{
+    std::ifstream entry(TAVRO_DESKTOP_ENTRY);
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (line.rfind("Exec=", 0) != 0)
+            continue;
+        std::string command = line.substr(5);
+        const size_t file = command.find("%f");
+        if (file != std::string::npos)
+            command.replace(file, 2, "'" + image + "'");
+        if (command.rfind("tavro ", 0) == 0)
+            command.replace(0, 5, "'" TAVRO_PROGRAM "'");
+        return command;
+    }
+    return "";
+}
+
+TEST_F(HandOff, OpenedThroughTheDesktopEntryItWorksInTheImagesFolder)
+{
+    // The file manager's folder holds a tavro.cfg of its own, which must not
+    // be read; the image's folder holds the one that is, and the categoriser
+    // that F5 runs from the working folder.
+    std::filesystem::create_directory(folder / "maps");
+    std::filesystem::rename(folder / "map.pcx", folder / "maps" / "map.pcx");
+    write("tavro.cfg", utf8_to_cp866("[Начальное колич. классов]\r\n7\r\n"));
+    write("maps/tavro.cfg", utf8_to_cp866("[Начальное колич. классов]\r\n5\r\n"));
+    write("maps/tavro.exe", "#!/bin/sh\n" + ANSWER + "\n");
+    chmod((folder / "maps" / "tavro.exe").c_str(), 0755);
+    const std::string command = desktop_command((folder / "maps" / "map.pcx").string());
+    ASSERT_NE(command, "") << "no Exec line in " << TAVRO_DESKTOP_ENTRY;
+
+    write("input.txt", START + MARK + "key F5\n" + PAUSE + "key Esc\n" + PAUSE + END);
+    const RunResult r = execute("env -u DISPLAY -u WAYLAND_DISPLAY TAVRO_INPUT=input.txt " + command);
+    ASSERT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
+    EXPECT_EQ(read("maps/tavro.pro").substr(0, 3), "5\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "maps" / "tavro.pr1"));
+    for (const char* name : {"tavro.pro", "tavro.pr1", "tavronew.etl"})
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
 }
 
 TEST_F(HandOff, FailingCategoriserIsReportedAndTheFragmentKept)

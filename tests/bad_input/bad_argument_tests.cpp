@@ -1,5 +1,5 @@
 // Start positions and zooms of the command line that are out of range or no
-// numbers: the rows of README.md's "Messages and refusals" table about them.
+// numbers: the rows of docs/manual/messages.md's "Messages and refusals" table about them.
 //
 // Also tested elsewhere: ProgramRun.ZoomsThatCannotBeUsedEndWithStatusOneAndAMessage (tests/spine),
 // StartUpView.* and CommandLine.* (tests/spine, in-process), MainScreen.StartUpViewsOfSmallImagesEdgesAndZooms

@@ -1,5 +1,5 @@
 // Image files the program refuses, and odd ones it opens anyway: one named
-// case a row of the table in README.md ("Messages and refusals").
+// case a row of the table in docs/manual/messages.md ("Messages and refusals").
 //
 // Also tested elsewhere: ProgramRun.RefusedHeadersEndWithTheirCodeAfterTheMemoryReport
 // (tests/spine) runs most refused headers; RenderRules.HandMadeRowsShowTheirPixelsAndZeroWhereDataEnds

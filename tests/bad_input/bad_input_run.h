@@ -3,7 +3,7 @@
 // lines that take it through F4 and F5, hand-made file bytes, and the
 // colours a screenshot should hold, written out by hand.
 //
-// The table "Messages and refusals" of README.md has its rows tested here,
+// The table "Messages and refusals" of docs/manual/messages.md has its rows tested here,
 // a named table case a row: bad_image_tests.cpp (the image), bad_argument_tests.cpp
 // (COLUMN, ROW, ZOOM), bad_file_tests.cpp (tavro.cfg, tavro.etl, tavro.pr1),
 // bad_categoriser_tests.cpp (tavro.exe). Its other rows are tested where

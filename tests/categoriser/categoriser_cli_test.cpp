@@ -234,9 +234,16 @@ TEST(CategoriserProgram, HelpAndVersionAnswerOnStandardOutputWithStatusZero)
     ScratchFolder folder;
     const auto answer = [&](const std::string& option) {
         const fs::path out = folder.path / "out.txt";
-        const int status = std::system(("'" + std::string(TAVRO_EXE_PATH) + "' " + option + " >'" + out.string() +
-                                        "' 2>&1")
-                                           .c_str());
+        // Appended piece by piece: GCC 12 at -O3 takes the joined temporaries
+        // for an overlapping copy (a false -Wrestrict).
+        std::string command = "'";
+        command += TAVRO_EXE_PATH;
+        command += "' ";
+        command += option;
+        command += " >'";
+        command += out.string();
+        command += "' 2>&1";
+        const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
         return read_bytes(out);
     };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display_type.h"
 #include "headless_backend.h"
 #include "histogram.h"
 #include "image_file.h"
@@ -16,7 +17,6 @@
 #include "pcx_kit.h"
 #include "pixel_window.h"
 #include "platform.h"
-#include "run_mode.h"
 #include "sample_images.h"
 #include "video_adapter.h"
 #include "view_render.h"

@@ -22,6 +22,10 @@ struct FormatCase {
     // step; a lossy one keeps within these means and maxima of the difference.
     bool lossy = false;
     int dpi = 300;
+    // The most a component of a lossless file may be off: the grid step's rounding, or
+    // more where off-grid colours share cells and a pixel is given the entry nearest
+    // by CIEDE2000 rather than its own cell's.
+    int worst = 3;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
@@ -127,6 +131,13 @@ std::vector<FormatCase> format_cases()
         png("PngPalette2", grid_colours(4), {PNG_COLOR_TYPE_PALETTE, 2}),
         png("PngPalette4", grid_colours(16), {PNG_COLOR_TYPE_PALETTE, 4}),
         png("PngPalette8", colours, {PNG_COLOR_TYPE_PALETTE, 8}),
+        // 238 colours off the grid, some sharing a cell, on a picture large enough to
+        // use every one of them: some chosen colours end up used by no pixel.
+        {"PngPalette8With238ColoursOffTheGrid", "scan.png", known_picture(byte_colours(238), 60, 68),
+         [](const std::string& path, const ScanPicture& p) {
+             return write_png_scan(path, p, {PNG_COLOR_TYPE_PALETTE, 8});
+         },
+         false, 300, 8},
         png("PngPaletteTransparentEntries", with_alpha(colours), {PNG_COLOR_TYPE_PALETTE, 8, false, true}),
         png("PngInterlacedRgb8", colours, {PNG_COLOR_TYPE_RGB, 8, true}),
         png("PngInterlacedPalette4", grid_colours(16), {PNG_COLOR_TYPE_PALETTE, 4, true}),
@@ -307,6 +318,8 @@ TEST_P(ImportedFormats, ShowTheKnownPictureAndOpenInTavro)
     if (!c.lossy) {
         EXPECT_TRUE(palette_on_the_grid(file));
     }
+    // The header's 16-colour palette is the first 16 entries of the palette block.
+    EXPECT_TRUE(std::equal(bytes.begin() + 16, bytes.begin() + 64, file.palette.begin()));
 
     const std::vector<uint8_t> truth = c.picture.over_white();
     const std::vector<uint8_t> shown = shown_rgb(file);
@@ -330,7 +343,7 @@ TEST_P(ImportedFormats, ShowTheKnownPictureAndOpenInTavro)
         EXPECT_LE(far_off, truth.size() / 20);
     } else {
         EXPECT_EQ(exact_misses, 0u);
-        EXPECT_LE(worst, 3);
+        EXPECT_LE(worst, c.worst);
     }
 
     // tavro opens it: its screen holds the file's pixels at zoom 1 and its palette.

@@ -49,7 +49,7 @@ protected:
 };
 
 // What the importer promises of every palette: each byte a multiple of 4, the used
-// entries distinct colours, every entry past the last used one 0.
+// entries distinct colours, every entry no pixel uses 0.
 inline testing::AssertionResult palette_on_the_grid(const PlainPcx& file)
 {
     std::vector<bool> used(256, false);
@@ -59,18 +59,16 @@ inline testing::AssertionResult palette_on_the_grid(const PlainPcx& file)
         if (file.palette[i] % 4 != 0)
             return testing::AssertionFailure() << "palette byte " << i << " is " << int{file.palette[i]};
     std::set<std::array<uint8_t, 3>> colours;
-    int last_used = -1;
     for (int i = 0; i < 256; ++i) {
-        if (!used[static_cast<size_t>(i)])
-            continue;
-        last_used = i;
         const std::array<uint8_t, 3> colour = {file.palette[3 * i], file.palette[3 * i + 1], file.palette[3 * i + 2]};
-        if (!colours.insert(colour).second)
+        if (!used[static_cast<size_t>(i)]) {
+            if (colour != std::array<uint8_t, 3>{0, 0, 0})
+                return testing::AssertionFailure() << "entry " << i << ", which no pixel uses, is " << int{colour[0]}
+                                                   << " " << int{colour[1]} << " " << int{colour[2]};
+        } else if (!colours.insert(colour).second) {
             return testing::AssertionFailure() << "entry " << i << " repeats a colour used before";
+        }
     }
-    for (size_t i = static_cast<size_t>(last_used + 1) * 3; i < 768; ++i)
-        if (file.palette[i] != 0)
-            return testing::AssertionFailure() << "unused palette byte " << i << " is " << int{file.palette[i]};
     return testing::AssertionSuccess();
 }
 

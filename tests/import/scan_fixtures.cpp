@@ -31,6 +31,17 @@ std::vector<Rgba> grid_colours(int count)
     return colours;
 }
 
+std::vector<Rgba> byte_colours(int count)
+{
+    // The red byte alone runs through all 256 values before one repeats; neighbours in
+    // the table lie close, so that several share a grid cell.
+    std::vector<Rgba> colours;
+    for (int k = 0; k < count; ++k)
+        colours.push_back({static_cast<uint8_t>((k + 11) % 256), static_cast<uint8_t>((k * 3 + 7) % 256),
+                           static_cast<uint8_t>((k * 5 + 29) % 256), 255});
+    return colours;
+}
+
 std::vector<Rgba> grey_levels(int bits)
 {
     std::vector<Rgba> levels;

@@ -22,8 +22,11 @@ struct ScanPicture {
     std::vector<uint8_t> over_white() const;
 };
 
-// Colour tables: `count` distinct colours, every component a multiple of 4.
+// Colour tables: `count` distinct colours (up to 64), every component a multiple of 4.
 std::vector<Rgba> grid_colours(int count);
+// `count` distinct colours (up to 256) of any byte values, as a palette PNG of a scan
+// holds them: most lie off the grid, and several may share a grid cell.
+std::vector<Rgba> byte_colours(int count);
 // The 2^bits grey levels of a depth (k * 255 / (2^bits - 1)); 64 levels on the grid
 // for 8 and 16 bits.
 std::vector<Rgba> grey_levels(int bits);

@@ -1,6 +1,7 @@
 // Which folder's headers the code of a folder may include. The colour editor
 // is called by the categoriser hand-off and must never reach back into it;
-// what both use lies below both, in src/shared.
+// what both use lies below both, in src/shared. The bottom rooms (platform,
+// image, shared) take nothing from the rooms above them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +29,8 @@ std::map<std::string, std::string> header_folders()
 
 // "file: header (folder)" for each include of a folder's code that names a
 // header of one of the folders it must not use.
-std::string forbidden_includes(const std::string& folder, const std::set<std::string>& forbidden)
+std::string forbidden_includes(const std::string& folder, const std::set<std::string>& forbidden,
+                               const std::set<std::string>& allowed = {})
 {
     const auto folders = header_folders();
     const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
@@ -43,7 +45,7 @@ std::string forbidden_includes(const std::string& folder, const std::set<std::st
             if (!std::regex_search(line, match, include_line))
                 continue;
             const auto where = folders.find(fs::path(match[1].str()).filename().string());
-            if (where != folders.end() && forbidden.count(where->second) != 0)
+            if (where != folders.end() && forbidden.count(where->second) != 0 && allowed.count(where->first) == 0)
                 found += fs::relative(entry.path(), SOURCES).string() + ": " + match[1].str() + " (" + where->second +
                          ")\n";
         }
@@ -79,4 +81,17 @@ TEST(IncludeDirection, OnlyTheGeoFolderIncludesGdal)
     }
     EXPECT_EQ(found, "");
     ASSERT_TRUE(fs::exists(SOURCES / "geo" / "georeference.cpp"));
+}
+
+TEST(IncludeDirection, TheBottomRoomsTakeNothingFromTheRoomsAboveThem)
+{
+    // The configuration and number readers live with start-up, but the
+    // editor's files and the tools read them without the rest of it.
+    const std::set<std::string> above = {"interaction", "analysis", "editor", "startup"};
+    const std::set<std::string> readers = {"configuration.h", "number_parsing.h"};
+    for (const char* bottom : {"platform", "image", "shared"}) {
+        SCOPED_TRACE(bottom);
+        ASSERT_TRUE(fs::is_directory(SOURCES / bottom));
+        EXPECT_EQ(forbidden_includes(bottom, above, readers), "");
+    }
 }

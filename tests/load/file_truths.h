@@ -1,6 +1,6 @@
 #pragma once
 // Plain readings of the files the load runs leave, written from their
-// layout in the README alone, to hold the program's own readers against:
+// layout in the manual alone (docs/manual/files.md), to hold the program's own readers against:
 // the sample's settings and etalons as kept in the repository (UTF-8), and
 // the exact lines of tavronew.etl and tavro.pr1 (CP866, CR LF).
 #include <array>

@@ -2,7 +2,7 @@
 // of the program in one folder on a copy of the sample map, with its
 // configuration, etalons and the categoriser beside it, so that every run
 // starts from the files the runs before it left. Each run must end as the
-// README says a scripted run ends, and every file must stay readable by the
+// manual says a scripted run ends (docs/manual/settings.md), and every file must stay readable by the
 // program's own readers and agree with a plain reading of its layout.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -72,7 +72,7 @@ std::string last_lines(const std::string& text, size_t count)
     return text.substr(at);
 }
 
-// Why a run's end is not one the README allows, or empty.
+// Why a run's end is not one the manual allows, or empty.
 std::string fault_of(const TimedRun& run, const std::string& err)
 {
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"})
@@ -450,7 +450,7 @@ TEST_F(LoadRun, TenThousandRandomEventsOnBothScreensLeaveEveryFileReadable)
         // The script's model follows the program poll by poll: what it
         // expects of F5, F, F10 and Esc is what the files and the status
         // show. A difference is a key the program did not act on as the
-        // README says, or a file it did not write.
+        // manual says, or a file it did not write.
         const bool expected_result = !plan.without_categoriser && f.hand_offs > 0;
         EXPECT_TRUE(expected_result == wrote_result && (f.f_in_editor + f.f10_in_editor > 0) == wrote_etalons &&
                     (f.f10_in_editor > 0) == wrote_palette && f.ends_by_esc == (run.status == 0))

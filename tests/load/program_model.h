@@ -1,6 +1,6 @@
 #pragma once
 // The program as far as it decides what the next script lines do, followed
-// poll by poll, as the README's input scripts section tells it: every poll
+// poll by poll, as the manual's input scripts section tells it (docs/manual/settings.md): every poll
 // runs the script's next line, except that a mouse line waits for a mouse
 // read. The program waits for input by reading the mouse and then testing
 // for a key, reads a keystroke with a key test and a byte read for each of

@@ -124,3 +124,17 @@ TEST(FileReplace, TakesAFileWrittenByNameAfterItsDescriptorIsClosed)
     EXPECT_EQ(entries_in(folder), 1u);
     std::filesystem::remove_all(folder);
 }
+
+TEST(FileReplace, PutsBytesInPlaceAndKeepsAppendingAfterTheLast)
+{
+    const auto folder = scratch_folder("replace-in-place");
+    const auto path = folder / "scan.pcx";
+    FileReplacement replacement;
+    ASSERT_TRUE(replacement.begin(path.string()));
+    ASSERT_TRUE(replacement.write("header:????;rows"));
+    ASSERT_TRUE(replacement.write_at(7, "done"));
+    ASSERT_TRUE(replacement.write(";palette"));
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_EQ(contents_of(path), "header:done;rows;palette");
+    std::filesystem::remove_all(folder);
+}

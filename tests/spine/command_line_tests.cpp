@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "display_type.h"
 #include "number_parsing.h"
 #include "run_mode.h"
 

@@ -141,6 +141,24 @@ TEST_F(ProgramRun, WithoutADisplayTheWindowIsRefusedBeforeTheMemoryReport)
     EXPECT_NE(r.err.find("TAVRO_VIDEO=headless"), std::string::npos) << r.err;
 }
 
+TEST_F(ProgramRun, WithoutADisplayTheProgramsTwoLinesAreAllThatIsSaid)
+{
+    // No library's own complaint before them, whatever the runtime folder
+    // (libwayland's "XDG_RUNTIME_DIR is invalid or not set" among them).
+    write_image("a.pcx");
+    for (const std::string& runtime_folder :
+         {std::string("-u XDG_RUNTIME_DIR"), std::string("XDG_RUNTIME_DIR=relative"),
+          "XDG_RUNTIME_DIR='" + folder.string() + "'"}) {
+        SCOPED_TRACE(runtime_folder);
+        const RunResult r = run_with_input(runtime_folder, "a.pcx", "");
+        EXPECT_EQ(r.status, 3);
+        const size_t first_end = r.err.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("tavro: cannot open the window: no display", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.substr(first_end + 1), "tavro: set TAVRO_VIDEO=headless to run without a window\n") << r.err;
+    }
+}
+
 TEST_F(ProgramRun, AKeyWaitWhoseStandardInputHasEndedEndsTheRun)
 {
     const struct {
@@ -190,4 +208,19 @@ TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStartingAndAFileOfThatNameStillOpe
     r = run("", "./--help", THROUGH);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Нажмите любую клавишу"), std::string::npos);
+}
+
+TEST_F(ProgramRun, WithTheImageFolderOptionNoImageOrAFolderThatIsNotThereIsRefusedAsWithout)
+{
+    const RunResult bare = run("", "");
+    const RunResult option_alone = run("", "--image-folder");
+    EXPECT_EQ(option_alone.status, bare.status);
+    EXPECT_EQ(option_alone.out, bare.out);
+    const RunResult missing = run("", "nowhere/map.pcx", THROUGH);
+    const RunResult missing_with_option = run("", "--image-folder nowhere/map.pcx", THROUGH);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing_with_option.status, missing.status);
+    // The memory report before it differs from run to run.
+    const auto after_report = [](const std::string& out) { return out.substr(out.find(MEMORY_REPORT_END)); };
+    EXPECT_EQ(after_report(missing_with_option.out), after_report(missing.out));
 }

@@ -77,7 +77,8 @@ public:
                                     " SDL_VIDEODRIVER=x11 '" TAVRO_PROGRAM "' " + arguments +
                                     " <terminal-keys >out.txt 2>err.txt & echo $! > pid; wait $!; echo $? > status) "
                                     ">/dev/null 2>&1 &";
-        std::system(command.c_str());
+        if (std::system(command.c_str()) != 0)
+            return; // no shell to start it: pid_ stays 0, and nothing runs
         for (int i = 0; i < 100 && pid_ == 0; ++i) {
             pause_ms(20);
             pid_ = std::atoi(read("pid").c_str());

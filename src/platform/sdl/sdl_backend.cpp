@@ -37,6 +37,33 @@ void set_hints()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
+// libwayland prints "error: XDG_RUNTIME_DIR is invalid or not set in the
+// environment." of its own when it cannot tell where a compositor's socket
+// would be. Without that folder, and without a WAYLAND_DISPLAY given as a
+// full path, there is no Wayland display to reach, so SDL is not sent to
+// look for one: the program's own words on the missing display are then
+// all the user reads. A driver the user names stands.
+void leave_out_unreachable_wayland()
+{
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool reachable = (socket && socket[0] == '/') || (runtime && runtime[0] == '/');
+    if (std::getenv("SDL_VIDEODRIVER") || reachable) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        if (name == "wayland")
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 uint16_t modifier_bit(SDL_Scancode scancode)
 {
     switch (scancode) {
@@ -81,6 +108,7 @@ bool SdlWindowBackend::reach(std::string& error)
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return true;
     set_hints();
+    leave_out_unreachable_wayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the video output: ") + SDL_GetError();
         return false;
