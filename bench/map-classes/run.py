@@ -1,0 +1,503 @@
+#!/usr/bin/python3
+"""Map classes: tavro's chain beside the usual peers, on printed maps with a known class for every pixel.
+
+    bench/map-classes/run.py [BUILD_DIR] [--size 4000x3000] [--only NAME ...] [--jobs N]
+                             [--no-speed] [--runs N] [--out docs/map-classes.md]
+
+For each sheet of mapgen.suite() (made in BUILD_DIR/map-classes/sheets unless there):
+
+* tavro's chain: tavro-import [--descreen], the counts of the legend (the
+  200 x 150 rectangle F4 counts at zoom 1) or of the whole image written as
+  tavro.pro with K = 80, tavro.exe tavro.pro tavro.pr1, tavro-export [--clean]
+  --result tavro.pr1, classes.png read back. Today's chain always; the new one
+  with whichever of --descreen and --clean the built programs accept.
+* the peers, given the true number of classes: k-means in CIELAB
+  (scikit-learn, 10 starts, fitted on a seeded sample of pixels, every pixel
+  predicted); the same plus otbcli_ClassificationMapRegularization radius 2;
+  a Gaussian descreen (sigma half the screen period) + k-means + the same
+  majority filter.
+
+Measures against the truth: the adjusted Rand index; F1 of each class once
+each category is given to the class it covers most (mean and worst); the
+number of categories; speckle = 8-connected pieces of the categories so
+mapped over the 8-connected pieces of the truth. Speed rows (when the options
+exist): tavro-import --descreen on a 6000 x 4500 scan against pngquant --nofs
+256, and tavro-export --clean against today's export on the 8000 x 8000
+reference image. The Markdown table is printed and written to --out.
+"""
+
+import argparse
+import importlib.machinery
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ProcessPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+THREADS_PER_JOB = 3
+for variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "ITK_GLOBAL_DEFAULT_NUMBER_OF_THREADS"):
+    os.environ.setdefault(variable, str(THREADS_PER_JOB))
+
+import numpy as np  # noqa: E402
+from PIL import Image  # noqa: E402
+from scipy import ndimage  # noqa: E402
+
+import mapgen  # noqa: E402
+
+GNU_TIME = "/usr/bin/time"
+PNGQUANT = "/usr/bin/pngquant"
+OTB_MAJORITY = "otbcli_ClassificationMapRegularization"
+START_K = 80
+KMEANS_SAMPLE = 200_000
+EIGHT = np.ones((3, 3), dtype=bool)
+
+# The issue's targets for tavro's new chain, on every map.
+TARGET_ARI = 0.90
+TARGET_MEAN_F1 = 0.88
+TARGET_WORST_F1 = 0.70
+TARGET_CATEGORIES = (0.7, 1.5)
+TARGET_SPECKLE = 2.0
+
+
+# ---- the programs and what they accept ----------------------------------------
+
+class Programs:
+    def __init__(self, build):
+        bin_dir = os.path.abspath(os.path.join(build, "bin"))
+        self.importer = os.path.join(bin_dir, "tavro-import")
+        self.exporter = os.path.join(bin_dir, "tavro-export")
+        self.categoriser = os.path.join(bin_dir, "tavro.exe")
+        self.viewer = os.path.join(bin_dir, "tavro")
+        for path in (self.importer, self.exporter, self.categoriser):
+            if not os.access(path, os.X_OK):
+                raise SystemExit(f"run.py: no {path}; make bench builds it")
+        self.descreen = accepts(self.importer, "--descreen")
+        self.clean = accepts(self.exporter, "--clean")
+        self.otb = shutil.which(OTB_MAJORITY)
+
+    def new_chain(self):
+        """The options of the new chain the programs accept today, or None."""
+        if not (self.descreen or self.clean):
+            return None
+        return {"descreen": self.descreen, "clean": self.clean}
+
+
+def accepts(program, option):
+    """Whether the program names the option in its --help."""
+    result = subprocess.run([program, "--help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return option.encode() in result.stdout
+
+
+def run_checked(command, cwd=None):
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} ended with status {result.returncode}: "
+                           f"{result.stderr.decode(errors='replace').strip()}")
+    return result
+
+
+# ---- tavro's chain --------------------------------------------------------------
+
+def pcx_indices_and_palette(path):
+    """The palette indices and the palette as tavro holds it: 6-bit components of an 8-bit palette block."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 769 or data[-769] != 12:
+        raise RuntimeError(f"{path}: no 256-colour palette block")
+    palette = np.frombuffer(data[-768:], dtype=np.uint8).reshape(256, 3)
+    im = Image.open(path)
+    indices = np.array(im)
+    return indices, palette >> 2
+
+
+def histogram_text(palette6, counts, k=START_K):
+    """tavro.pro as F5 writes it: K, then R G B (6-bit times 4) and the count of every index, CR LF."""
+    lines = ["%d\r\n" % k]
+    for i in range(256):
+        r, g, b = (int(v) * 4 for v in palette6[i])
+        lines.append(" %4d %4d %4d %5ld\r\n" % (r, g, b, int(counts[i])))
+    return "".join(lines)
+
+
+def read_result(path):
+    """tavro.pr1: the number of categories and the category (1..N) of every palette index."""
+    with open(path) as f:
+        lines = [line.strip() for line in f if line.strip()]
+    n = int(lines[0])
+    category = np.array([int(v) for v in lines[1 + n:1 + n + 256]], dtype=np.int32)
+    return n, category
+
+
+def legend_counts(indices, legend):
+    """F4's counts of the legend at zoom 1: the view (200 x 150) placed on the legend, the band drawn on
+    the view's edge, and F4 counts the cells one pixel inside it, 198 x 148."""
+    x, y, w, h = legend
+    return np.bincount(indices[y + 1:y + h - 1, x + 1:x + w - 1].ravel(), minlength=256)
+
+
+def tavro_chain(programs, sheet_stem, work, legend, descreen, clean, counts_from):
+    """Runs the chain; returns (category map, seconds, categories written)."""
+    pcx = os.path.join(work, "descreened.pcx" if descreen else "today.pcx")
+    started = time.perf_counter()
+    if not os.path.exists(pcx):
+        run_checked([programs.importer, "--quiet", *(["--descreen"] if descreen else []), sheet_stem + ".png", pcx])
+    indices, palette6 = pcx_indices_and_palette(pcx)
+    counts = legend_counts(indices, legend) if counts_from == "legend" else np.bincount(indices.ravel(), minlength=256)
+    folder = os.path.join(work, f"{'new' if descreen or clean else 'today'}-{counts_from}")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "tavro.pro"), "w", newline="") as f:
+        f.write(histogram_text(palette6, counts))
+    run_checked([programs.categoriser, "tavro.pro", "tavro.pr1"], cwd=folder)
+    out = os.path.join(folder, "layers")
+    shutil.rmtree(out, ignore_errors=True)
+    run_checked([programs.exporter, "--quiet", *(["--clean"] if clean else []), "--result",
+                 os.path.join(folder, "tavro.pr1"), "--out", out, pcx])
+    classes = np.array(Image.open(os.path.join(out, "classes.png")))
+    n, _ = read_result(os.path.join(folder, "tavro.pr1"))
+    return classes, time.perf_counter() - started, n
+
+
+def check_f4(programs, pcx, legend, work):
+    """Whether tavro's own F4 over the legend, driven by an input script, writes the tavro.pro computed
+    here, byte for byte. The view starts at the legend's corner and the band is drawn on the view's edge."""
+    if not os.access(programs.viewer, os.X_OK):
+        return "not checked (no tavro program)"
+    x, y, w, h = legend
+    folder = os.path.join(work, "f4-check")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    os.symlink(os.path.abspath(pcx), os.path.join(folder, "map.pcx"))
+    settle = "text pause.txt\n" * 6   # lines that let the program act on a key before the next one arrives
+    right, bottom = 2 * (w - 1), h - 1    # mouse x is twice the screen column
+    script = (f"key Enter\nclick 5 5\nmouse 0 0 1\nmouse {right} {bottom} 1\nmouse {right} {bottom} 0\n"
+              "key F4\n" + settle + "key F5\n" + settle + "key Esc\nkey Enter\n")
+    with open(os.path.join(folder, "input.txt"), "w") as f:
+        f.write(script)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(TAVRO_INPUT="input.txt", TAVRO_VIDEO="headless")
+    # Mode P: F5 writes tavro.pro and runs the categoriser beside tavro, but opens no colour editor.
+    result = subprocess.run([programs.viewer, "map.pcx", str(x), str(y), "1", "P"], cwd=folder, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    written = os.path.join(folder, "tavro.pro")
+    if not os.path.exists(written):
+        return f"not checked (tavro wrote no tavro.pro, status {result.returncode})"
+    indices, palette6 = pcx_indices_and_palette(pcx)
+    with open(written, newline="") as f:
+        same = f.read() == histogram_text(palette6, legend_counts(indices, legend))
+    return "the same bytes" if same else "DIFFERENT bytes"
+
+
+# ---- the peers ----------------------------------------------------------------
+
+def srgb_to_lab(rgb):
+    """CIELAB (D65) of 8-bit sRGB, float32, N x 3."""
+    v = np.arange(256) / 255.0
+    lut = np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4).astype(np.float32)
+    lin = lut[rgb.reshape(-1, 3)]
+    m = np.array([[0.4124564, 0.3575761, 0.1804375],
+                  [0.2126729, 0.7151522, 0.0721750],
+                  [0.0193339, 0.1191920, 0.9503041]], dtype=np.float32)
+    xyz = lin @ m.T / np.array([0.95047, 1.0, 1.08883], dtype=np.float32)
+    f = np.where(xyz > 216 / 24389, np.cbrt(xyz), (24389 / 27 * xyz + 16) / 116)
+    return np.column_stack([116 * f[:, 1] - 16, 500 * (f[:, 0] - f[:, 1]), 200 * (f[:, 1] - f[:, 2])]).astype(np.float32)
+
+
+def kmeans_labels(rgb, k, seed):
+    from sklearn.cluster import KMeans
+    lab = srgb_to_lab(rgb)
+    rng = np.random.default_rng(seed)
+    sample = lab[rng.choice(len(lab), size=min(KMEANS_SAMPLE, len(lab)), replace=False)]
+    model = KMeans(n_clusters=k, n_init=10, random_state=seed).fit(sample)
+    labels = np.concatenate([model.predict(lab[i:i + 2_000_000]) for i in range(0, len(lab), 2_000_000)])
+    return labels.reshape(rgb.shape[:2]).astype(np.uint8)
+
+
+def majority(labels, work, name, radius=2):
+    """otbcli_ClassificationMapRegularization: labels 1..N, 0 never used (it is OTB's NoData by default)."""
+    source, target = os.path.join(work, name + "-in.tif"), os.path.join(work, name + "-out.tif")
+    Image.fromarray((labels + 1).astype(np.uint8), "L").save(source)
+    run_checked([OTB_MAJORITY, "-io.in", source, "-io.out", target, "uint8", "-ip.radius", str(radius),
+                 "-ip.suvbool", "false", "-ip.nodatalabel", "255", "-ip.undecidedlabel", "254", "-ram", "1024"])
+    out = np.array(Image.open(target)).astype(np.int32) - 1
+    os.remove(source)
+    os.remove(target)
+    return out
+
+
+def gaussian_descreen(rgb, period):
+    sigma = period / 2.0   # the screen's fundamental falls to exp(-pi^2 / 2) = 0.7 %
+    out = np.empty_like(rgb)
+    for c in range(3):
+        out[..., c] = np.clip(np.rint(ndimage.gaussian_filter(rgb[..., c].astype(np.float32), sigma,
+                                                              mode="nearest")), 0, 255)
+    return out
+
+
+# ---- measures -------------------------------------------------------------------
+
+def pieces(mask_labels, n):
+    return sum(ndimage.label(mask_labels == c, structure=EIGHT)[1] for c in range(n))
+
+
+def measure(truth, labels, n_classes, truth_pieces):
+    present = np.flatnonzero(np.bincount(labels.ravel()))
+    compact = np.zeros(int(labels.max()) + 1, dtype=np.int64)
+    compact[present] = np.arange(len(present))
+    lab = compact[labels]
+    m = len(present)
+    table = np.bincount(truth.ravel().astype(np.int64) * m + lab.ravel(), minlength=n_classes * m)
+    table = table.reshape(n_classes, m).astype(np.float64)
+
+    def pairs(x):
+        return (x * (x - 1) / 2).sum()
+
+    total = pairs(table)
+    rows, cols = pairs(table.sum(axis=1)), pairs(table.sum(axis=0))
+    all_pairs = table.sum() * (table.sum() - 1) / 2
+    expected = rows * cols / all_pairs
+    ari = (total - expected) / (0.5 * (rows + cols) - expected)
+
+    to_class = table.argmax(axis=0)
+    mapped = to_class[lab].astype(np.uint8)
+    confusion = np.zeros((n_classes, n_classes))
+    for j in range(m):
+        confusion[:, to_class[j]] += table[:, j]
+    true_count, predicted = confusion.sum(axis=1), confusion.sum(axis=0)
+    f1 = 2 * np.diag(confusion) / np.maximum(1, true_count + predicted)
+    return {
+        "ari": float(ari),
+        "f1": f1.tolist(),
+        "mean_f1": float(f1.mean()),
+        "worst_f1": float(f1.min()),
+        "worst_class": int(f1.argmin()),
+        "categories": m,
+        "speckle": pieces(mapped, n_classes) / truth_pieces,
+    }
+
+
+# ---- one sheet ------------------------------------------------------------------
+
+def run_sheet(build, name, stem, chains):
+    programs = Programs(build)
+    with open(stem + ".json") as f:
+        info = json.load(f)
+    legend = (info["legend"]["x"], info["legend"]["y"], info["legend"]["width"], info["legend"]["height"])
+    n = info["classes"]
+    truth = np.array(Image.open(stem + "-truth.png"))
+    truth_pieces = pieces(truth, n)
+    rgb = np.array(Image.open(stem + ".png").convert("RGB"))
+    work = tempfile.mkdtemp(prefix=f"map-classes-{name}-")
+    rows = []
+    try:
+        for label, descreen, clean, counts_from in chains:
+            classes, seconds, written = tavro_chain(programs, stem, work, legend, descreen, clean, counts_from)
+            rows.append({"chain": label, "seconds": seconds, **measure(truth, classes, n, truth_pieces)})
+        if programs.otb:
+            started = time.perf_counter()
+            labels = kmeans_labels(rgb, n, seed=0)
+            kmeans_seconds = time.perf_counter() - started
+            rows.append({"chain": "k-means CIELAB", "seconds": kmeans_seconds, **measure(truth, labels, n, truth_pieces)})
+            started = time.perf_counter()
+            smoothed = majority(labels, work, "kmeans")
+            rows.append({"chain": "k-means + majority r2", "seconds": kmeans_seconds + time.perf_counter() - started,
+                         **measure(truth, smoothed, n, truth_pieces)})
+            started = time.perf_counter()
+            descreened = gaussian_descreen(rgb, info["period_px"])
+            smoothed = majority(kmeans_labels(descreened, n, seed=0), work, "gauss")
+            rows.append({"chain": f"Gaussian σ {info['period_px'] / 2:.1f} + k-means + majority r2",
+                         "seconds": time.perf_counter() - started, **measure(truth, smoothed, n, truth_pieces)})
+        f4 = check_f4(programs, os.path.join(work, "today.pcx"), legend, work) if name == "map10-100lpi" else None
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return {"name": name, "info": info, "rows": rows, "f4": f4}
+
+
+# ---- speed rows -------------------------------------------------------------------
+
+def measured(command, cwd=None):
+    """Wall seconds and peak resident MiB of one run, by GNU time."""
+    started = time.perf_counter()
+    result = subprocess.run([GNU_TIME, "-f", "%M", *command], cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - started
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} ended with status {result.returncode}: {result.stderr.strip()}")
+    return seconds, int(result.stderr.strip().splitlines()[-1]) / 1024
+
+
+def median_runs(command, runs, cwd=None):
+    results = [measured(command, cwd) for _ in range(runs)]
+    return statistics.median(t for t, _ in results), max(m for _, m in results)
+
+
+def speed_rows(build, programs, sheets_dir, runs):
+    rows = []
+    if programs.descreen:
+        stem = os.path.join(sheets_dir, "speed-6000x4500")
+        if not os.path.exists(stem + ".png"):
+            mapgen.Sheet(6000, 4500, ruling=100, classes=10, seed=200).write(stem)
+        work = tempfile.mkdtemp(prefix="map-classes-speed-")
+        try:
+            png = stem + ".png"
+            out = os.path.join(work, "out.pcx")
+            descreen = median_runs([programs.importer, "--quiet", "--descreen", png, out], runs)
+            today = median_runs([programs.importer, "--quiet", png, out], runs)
+            quant = median_runs([PNGQUANT, "--nofs", "--force", "--output", os.path.join(work, "q.png"), "256", png],
+                                runs)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        rows.append(("tavro-import --descreen, 6000 x 4500 PNG", descreen, quant, "pngquant --nofs 256",
+                     f"≤ 0.5 × pngquant, < 96 MiB", descreen[0] <= 0.5 * quant[0] and descreen[1] < 96))
+        rows.append(("tavro-import (today), 6000 x 4500 PNG", today, quant, "pngquant --nofs 256", "", None))
+    if programs.clean:
+        image = os.path.abspath(os.path.join(build, "reference", "photo-8000x8000.pcx"))
+        if os.path.exists(image):
+            compare = importlib.machinery.SourceFileLoader(
+                "export_compare", os.path.join(ROOT, "bench", "export", "export_compare")).load_module()
+            work = tempfile.mkdtemp(prefix="map-classes-clean-")
+            try:
+                compare.write_result(image, os.path.join(work, "tavro.pr1"))
+                clean = median_runs([programs.exporter, "--quiet", "--clean", "--out", "clean", image], runs, work)
+                shutil.rmtree(os.path.join(work, "clean"), ignore_errors=True)
+                today = median_runs([programs.exporter, "--quiet", "--out", "today", image], runs, work)
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+            rows.append(("tavro-export --clean, 8000 x 8000 reference", clean, today, "tavro-export (today)",
+                         "≤ 2 × today", clean[0] <= 2 * today[0]))
+        else:
+            rows.append(("tavro-export --clean", None, None, f"no {image} (make bench builds it)", "", None))
+    return rows
+
+
+# ---- the table ------------------------------------------------------------------
+
+def mark(ok):
+    return "" if ok is None else (" ✓" if ok else " ✗")
+
+
+def table(results, speeds, chains_note, f4_note, size):
+    out = [f"Sheets of {size[0]} x {size[1]} pixels at 300 dpi (bench/map-classes, `make bench`). "
+           f"{chains_note} The peers are given the true number of classes. ARI: adjusted Rand index; "
+           "F1 after each category is given to the class it covers most (mean over the classes, and the worst "
+           "class); categories: how many the result holds; speckle: 8-connected pieces of the categories so "
+           "mapped over the printed pieces. ✓/✗ against the targets, on the rows of tavro's new chain.", ""]
+    if f4_note:
+        out += [f4_note, ""]
+    for result in results:
+        info = result["info"]
+        n = info["classes"]
+        names = info["names"]
+        lo, hi = int(np.ceil(TARGET_CATEGORIES[0] * n)), int(np.floor(TARGET_CATEGORIES[1] * n))
+        peers = [r for r in result["rows"] if not r["chain"].startswith("tavro")]
+        best_peer = max((r["ari"] for r in peers), default=0.0)
+        target_ari = max(TARGET_ARI, best_peer)
+        out.append(f"### {result['name']}: {n} classes, {info['ruling_lpi']:g} lpi ({info['period_px']:g} px), "
+                   f"{info['screen']} screens")
+        out.append("")
+        out.append("| chain | ARI | mean F1 | worst F1 (class) | categories | speckle | s |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|")
+        for r in result["rows"]:
+            judged = r["chain"].startswith("tavro") and "today" not in r["chain"]
+            ok = (lambda cond: mark(cond if judged else None))
+            out.append(f"| {r['chain']} | {r['ari']:.3f}{ok(r['ari'] >= target_ari)} | "
+                       f"{r['mean_f1']:.3f}{ok(r['mean_f1'] >= TARGET_MEAN_F1)} | "
+                       f"{r['worst_f1']:.3f} ({names[r['worst_class']]}){ok(r['worst_f1'] >= TARGET_WORST_F1)} | "
+                       f"{r['categories']}{ok(lo <= r['categories'] <= hi)} | "
+                       f"{r['speckle']:.1f}{ok(r['speckle'] <= TARGET_SPECKLE)} | {r['seconds']:.1f} |")
+        out.append(f"| *target* | ≥ {target_ari:.3f} | ≥ {TARGET_MEAN_F1} | ≥ {TARGET_WORST_F1} | {lo} to {hi} | "
+                   f"≤ {TARGET_SPECKLE:g} | |")
+        out.append("")
+    if speeds:
+        out.append("### Speed (median wall time, peak resident memory by GNU time)")
+        out.append("")
+        out.append("| run | s | MiB | against | s | MiB | target |")
+        out.append("|---|---:|---:|---|---:|---:|---|")
+        for what, ours, theirs, against, target, ok in speeds:
+            if ours is None:
+                out.append(f"| {what} | | | {against} | | | |")
+                continue
+            out.append(f"| {what} | {ours[0]:.2f} | {ours[1]:.0f} | {against} | {theirs[0]:.2f} | {theirs[1]:.0f} | "
+                       f"{target}{mark(ok)} |")
+        out.append("")
+    return "\n".join(out)
+
+
+def size_arg(text):
+    w, h = (int(v) for v in text.lower().split("x"))
+    return w, h
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("build", nargs="?", default="build-bench")
+    parser.add_argument("--size", type=size_arg, default=(4000, 3000))
+    parser.add_argument("--only", nargs="*", help="sheet names (mapgen.suite())")
+    parser.add_argument("--jobs", type=int, default=4, help="sheets measured at once")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each speed measurement")
+    parser.add_argument("--no-speed", action="store_true")
+    parser.add_argument("--out", default=os.path.join(ROOT, "docs", "map-classes.md"))
+    args = parser.parse_args()
+
+    programs = Programs(args.build)
+    if not programs.otb:
+        print(f"run.py: no {OTB_MAJORITY} (Debian's otb-bin): the peers are left out", file=sys.stderr)
+    chains = [("tavro today, F5 on the legend", False, False, "legend"),
+              ("tavro today, F5 on the whole image", False, False, "whole")]
+    new = programs.new_chain()
+    if new:
+        options = " ".join(o for o, on in (("--descreen", new["descreen"]), ("--clean", new["clean"])) if on)
+        chains = [(f"tavro {options}, F5 on the legend", new["descreen"], new["clean"], "legend"),
+                  (f"tavro {options}, F5 on the whole image", new["descreen"], new["clean"], "whole")] + chains
+        missing = [o for o, on in (("--descreen", new["descreen"]), ("--clean", new["clean"])) if not on]
+        chains_note = (f"tavro's new chain ({options}" + (f"; {' and '.join(missing)} not yet accepted" if missing else "")
+                       + ") beside today's (no --descreen, no --clean).")
+    else:
+        chains_note = ("Today's chain only: neither `tavro-import --descreen` nor `tavro-export --clean` is accepted "
+                       "by the programs measured, so no row is judged against the targets.")
+
+    sheets_dir = os.path.join(args.build, "map-classes", "sheets")
+    os.makedirs(sheets_dir, exist_ok=True)
+    suite = [(name, kw) for name, kw in mapgen.suite() if not args.only or name in args.only]
+    stems = {}
+    for name, kwargs in suite:
+        stem = os.path.join(sheets_dir, f"{name}-{args.size[0]}x{args.size[1]}")
+        stems[name] = stem
+        if not os.path.exists(stem + ".json"):
+            started = time.time()
+            mapgen.Sheet(args.size[0], args.size[1], **kwargs).write(stem)
+            print(f"made {stem}.png in {time.time() - started:.1f} s", flush=True)
+
+    started = time.time()
+    with ProcessPoolExecutor(args.jobs) as pool:
+        futures = [pool.submit(run_sheet, args.build, name, stems[name], chains) for name, _ in suite]
+        results = []
+        for future in futures:
+            result = future.result()
+            results.append(result)
+            print(f"{result['name']}: measured", flush=True)
+    f4 = next((r["f4"] for r in results if r["f4"]), None)
+    f4_note = None
+    if f4:
+        f4_note = ("F5 on the legend hands over F4's counts of it at zoom 1: the 200 x 150 view placed on the "
+                   "legend, the band on the view's edge, the 198 x 148 pixels inside it counted. tavro's own F4 and "
+                   f"F5, driven by an input script on map10-100lpi, wrote {f4} as this benchmark's tavro.pro.")
+    speeds = [] if args.no_speed else speed_rows(args.build, programs, sheets_dir, args.runs)
+    text = "\n".join(["# Map classes: tavro's chain beside the usual peers", "",
+                      table(results, speeds, chains_note, f4_note, args.size),
+                      f"Measured in {time.time() - started:.0f} s by `bench/map-classes/run.py`.", ""])
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
