@@ -35,7 +35,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--line-screen", action="store_true", help="field and urban tints as line screens")
     parser.add_argument("--angle-offset", type=float, default=0.0, help="degrees added to every ink's angle")
-    parser.add_argument("--blur", type=float, default=0.7, help="the scanner's blur, Gaussian sigma in pixels")
+    parser.add_argument("--blur", type=float, default=0.5, help="the scanner's blur, Gaussian sigma in pixels")
     parser.add_argument("--noise", type=float, default=2.5, help="sensor noise, sigma in 8-bit levels")
     parser.add_argument("--workers", type=int, default=6)
     args = parser.parse_args()

@@ -23,6 +23,8 @@ import numpy as np
 from PIL import Image
 from scipy import ndimage, spatial
 
+# Raised whenever the same parameters would draw other pixels, so that kept sheets are made anew.
+GENERATOR_VERSION = 2
 DPI = 300
 SUPERSAMPLE = 3          # screen points a pixel along each axis; 150 lpi at 300 dpi is a 2-pixel period
 LEGEND_SIZE = (200, 150)  # width, height, as F4 counts a fragment at zoom 1
@@ -85,7 +87,7 @@ class Sheet:
     """One map sheet's parameters; `draw()` makes its truth, `print_scan()` its scan."""
 
     def __init__(self, width, height, ruling=100, classes=10, seed=1, line_screen=False,
-                 angle_offset=0.0, blur=0.7, noise=2.5, supersample=SUPERSAMPLE, workers=6):
+                 angle_offset=0.0, blur=0.5, noise=2.5, supersample=SUPERSAMPLE, workers=6):
         if classes not in SHEET_CLASSES:
             raise ValueError(f"classes must be one of {sorted(SHEET_CLASSES)}")
         if width < LEGEND_SIZE[0] + 2 * LEGEND_MARGIN or height < LEGEND_SIZE[1] + 2 * LEGEND_MARGIN:
@@ -309,6 +311,10 @@ class Sheet:
             "width": self.width,
             "height": self.height,
             "seed": self.seed,
+            "blur_sigma_px": self.blur,
+            "noise_sigma": self.noise,
+            "supersample": self.supersample,
+            "generator": GENERATOR_VERSION,
         }
 
     def write(self, stem):

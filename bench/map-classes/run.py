@@ -143,12 +143,17 @@ def legend_counts(indices, legend):
     return np.bincount(indices[y + 1:y + h - 1, x + 1:x + w - 1].ravel(), minlength=256)
 
 
+IMPORT_SECONDS = {}
+
+
 def tavro_chain(programs, sheet_stem, work, legend, descreen, clean, counts_from):
     """Runs the chain; returns (category map, seconds, categories written)."""
     pcx = os.path.join(work, "descreened.pcx" if descreen else "today.pcx")
-    started = time.perf_counter()
-    if not os.path.exists(pcx):
+    if pcx not in IMPORT_SECONDS:
+        started = time.perf_counter()
         run_checked([programs.importer, "--quiet", *(["--descreen"] if descreen else []), sheet_stem + ".png", pcx])
+        IMPORT_SECONDS[pcx] = time.perf_counter() - started
+    started = time.perf_counter() - IMPORT_SECONDS[pcx]   # both rows of a chain count its one import
     indices, palette6 = pcx_indices_and_palette(pcx)
     counts = legend_counts(indices, legend) if counts_from == "legend" else np.bincount(indices.ravel(), minlength=256)
     folder = os.path.join(work, f"{'new' if descreen or clean else 'today'}-{counts_from}")
@@ -430,6 +435,17 @@ def table(results, speeds, chains_note, f4_note, size):
     return "\n".join(out)
 
 
+def same_sheet(stem, sheet):
+    """Whether the sheet kept at stem was made with these parameters by this generator."""
+    try:
+        with open(stem + ".json") as f:
+            kept = json.load(f)
+    except (OSError, ValueError):
+        return False
+    return (kept == json.loads(json.dumps(sheet.describe())) and os.path.exists(stem + ".png")
+            and os.path.exists(stem + "-truth.png"))
+
+
 def size_arg(text):
     w, h = (int(v) for v in text.lower().split("x"))
     return w, h
@@ -470,7 +486,7 @@ def main():
     for name, kwargs in suite:
         stem = os.path.join(sheets_dir, f"{name}-{args.size[0]}x{args.size[1]}")
         stems[name] = stem
-        if not os.path.exists(stem + ".json"):
+        if not same_sheet(stem, mapgen.Sheet(args.size[0], args.size[1], **kwargs)):
             started = time.time()
             mapgen.Sheet(args.size[0], args.size[1], **kwargs).write(stem)
             print(f"made {stem}.png in {time.time() - started:.1f} s", flush=True)
