@@ -57,6 +57,7 @@ PNGQUANT = "/usr/bin/pngquant"
 OTB_MAJORITY = "otbcli_ClassificationMapRegularization"
 START_K = 80
 KMEANS_SAMPLE = 200_000
+F4_CHECK_SHEET = "map10-100lpi"
 EIGHT = np.ones((3, 3), dtype=bool)
 
 # The issue's targets for tavro's new chain, on every map.
@@ -82,12 +83,6 @@ class Programs:
         self.descreen = accepts(self.importer, "--descreen")
         self.clean = accepts(self.exporter, "--clean")
         self.otb = shutil.which(OTB_MAJORITY)
-
-    def new_chain(self):
-        """The options of the new chain the programs accept today, or None."""
-        if not (self.descreen or self.clean):
-            return None
-        return {"descreen": self.descreen, "clean": self.clean}
 
 
 def accepts(program, option):
@@ -143,31 +138,44 @@ def legend_counts(indices, legend):
     return np.bincount(indices[y + 1:y + h - 1, x + 1:x + w - 1].ravel(), minlength=256)
 
 
-IMPORT_SECONDS = {}
+class Chain:
+    """One row of tavro's: the options given to the importer and the exporter, and whose counts F5 hands over."""
+
+    def __init__(self, label, import_options, export_options, counts_from, judged):
+        self.label = label
+        self.import_options = list(import_options)
+        self.export_options = list(export_options)
+        self.counts_from = counts_from   # "legend" or "whole"
+        self.judged = judged             # the new chain, held against the targets
 
 
-def tavro_chain(programs, sheet_stem, work, legend, descreen, clean, counts_from):
-    """Runs the chain; returns (category map, seconds, categories written)."""
-    pcx = os.path.join(work, "descreened.pcx" if descreen else "today.pcx")
-    if pcx not in IMPORT_SECONDS:
+def tavro_chain(programs, sheet_stem, work, legend, chain, imports):
+    """Runs the chain; returns (category map, seconds). `imports` keeps each import's PCX and seconds,
+    so that the rows of one import (the legend's and the whole image's counts) share it."""
+    key = tuple(chain.import_options)
+    if key not in imports:
+        pcx = os.path.join(work, f"import-{len(imports)}.pcx")
         started = time.perf_counter()
-        run_checked([programs.importer, "--quiet", *(["--descreen"] if descreen else []), sheet_stem + ".png", pcx])
-        IMPORT_SECONDS[pcx] = time.perf_counter() - started
-    started = time.perf_counter() - IMPORT_SECONDS[pcx]   # both rows of a chain count its one import
+        run_checked([programs.importer, "--quiet", *chain.import_options, sheet_stem + ".png", pcx])
+        imports[key] = (pcx, time.perf_counter() - started)
+    pcx, import_seconds = imports[key]
+    started = time.perf_counter() - import_seconds   # every row counts its import
     indices, palette6 = pcx_indices_and_palette(pcx)
-    counts = legend_counts(indices, legend) if counts_from == "legend" else np.bincount(indices.ravel(), minlength=256)
-    folder = os.path.join(work, f"{'new' if descreen or clean else 'today'}-{counts_from}")
-    os.makedirs(folder, exist_ok=True)
+    if chain.counts_from == "legend":
+        counts = legend_counts(indices, legend)
+    else:
+        counts = np.bincount(indices.ravel(), minlength=256)
+    folder = tempfile.mkdtemp(prefix="chain-", dir=work)
     with open(os.path.join(folder, "tavro.pro"), "w", newline="") as f:
         f.write(histogram_text(palette6, counts))
     run_checked([programs.categoriser, "tavro.pro", "tavro.pr1"], cwd=folder)
     out = os.path.join(folder, "layers")
-    shutil.rmtree(out, ignore_errors=True)
-    run_checked([programs.exporter, "--quiet", *(["--clean"] if clean else []), "--result",
+    run_checked([programs.exporter, "--quiet", *chain.export_options, "--result",
                  os.path.join(folder, "tavro.pr1"), "--out", out, pcx])
     classes = np.array(Image.open(os.path.join(out, "classes.png")))
-    n, _ = read_result(os.path.join(folder, "tavro.pr1"))
-    return classes, time.perf_counter() - started, n
+    seconds = time.perf_counter() - started
+    shutil.rmtree(folder, ignore_errors=True)
+    return classes, seconds
 
 
 def check_f4(programs, pcx, legend, work):
@@ -290,7 +298,7 @@ def measure(truth, labels, n_classes, truth_pieces):
 
 # ---- one sheet ------------------------------------------------------------------
 
-def run_sheet(build, name, stem, chains):
+def run_sheet(build, name, stem, chains, peers):
     programs = Programs(build)
     with open(stem + ".json") as f:
         info = json.load(f)
@@ -302,10 +310,12 @@ def run_sheet(build, name, stem, chains):
     work = tempfile.mkdtemp(prefix=f"map-classes-{name}-")
     rows = []
     try:
-        for label, descreen, clean, counts_from in chains:
-            classes, seconds, written = tavro_chain(programs, stem, work, legend, descreen, clean, counts_from)
-            rows.append({"chain": label, "seconds": seconds, **measure(truth, classes, n, truth_pieces)})
-        if programs.otb:
+        imports = {}
+        for chain in chains:
+            classes, seconds = tavro_chain(programs, stem, work, legend, chain, imports)
+            rows.append({"chain": chain.label, "judged": chain.judged, "seconds": seconds,
+                         **measure(truth, classes, n, truth_pieces)})
+        if peers and programs.otb:
             started = time.perf_counter()
             labels = kmeans_labels(rgb, n, seed=0)
             kmeans_seconds = time.perf_counter() - started
@@ -319,7 +329,9 @@ def run_sheet(build, name, stem, chains):
             smoothed = majority(kmeans_labels(descreened, n, seed=0), work, "gauss")
             rows.append({"chain": f"Gaussian σ {info['period_px'] / 2:.1f} + k-means + majority r2",
                          "seconds": time.perf_counter() - started, **measure(truth, smoothed, n, truth_pieces)})
-        f4 = check_f4(programs, os.path.join(work, "today.pcx"), legend, work) if name == "map10-100lpi" else None
+        f4 = None
+        if name == F4_CHECK_SHEET and () in imports:
+            f4 = check_f4(programs, imports[()][0], legend, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return {"name": name, "info": info, "rows": rows, "f4": f4}
@@ -338,47 +350,57 @@ def measured(command, cwd=None):
     return seconds, int(result.stderr.strip().splitlines()[-1]) / 1024
 
 
-def median_runs(command, runs, cwd=None):
-    results = [measured(command, cwd) for _ in range(runs)]
+def median_runs(command, runs, cwd=None, fresh=None):
+    """The median wall time and the highest peak of `runs` runs; `fresh` (a folder) is removed before each."""
+    results = []
+    for _ in range(runs):
+        if fresh:
+            shutil.rmtree(fresh, ignore_errors=True)
+        results.append(measured(command, cwd))
     return statistics.median(t for t, _ in results), max(m for _, m in results)
 
 
 def speed_rows(build, programs, sheets_dir, runs):
+    """Today's import and export beside their yardsticks always; --descreen and --clean when accepted."""
     rows = []
-    if programs.descreen:
-        stem = os.path.join(sheets_dir, "speed-6000x4500")
-        if not os.path.exists(stem + ".png"):
-            mapgen.Sheet(6000, 4500, ruling=100, classes=10, seed=200).write(stem)
-        work = tempfile.mkdtemp(prefix="map-classes-speed-")
-        try:
-            png = stem + ".png"
-            out = os.path.join(work, "out.pcx")
+    stem = os.path.join(sheets_dir, "speed-6000x4500")
+    sheet = mapgen.Sheet(6000, 4500, ruling=100, classes=10, seed=200)
+    if not same_sheet(stem, sheet):
+        sheet.write(stem)
+    work = tempfile.mkdtemp(prefix="map-classes-speed-")
+    try:
+        png = stem + ".png"
+        out = os.path.join(work, "out.pcx")
+        quant = median_runs([PNGQUANT, "--nofs", "--force", "--output", os.path.join(work, "q.png"), "256", png],
+                            runs)
+        if programs.descreen:
             descreen = median_runs([programs.importer, "--quiet", "--descreen", png, out], runs)
-            today = median_runs([programs.importer, "--quiet", png, out], runs)
-            quant = median_runs([PNGQUANT, "--nofs", "--force", "--output", os.path.join(work, "q.png"), "256", png],
-                                runs)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-        rows.append(("tavro-import --descreen, 6000 x 4500 PNG", descreen, quant, "pngquant --nofs 256",
-                     f"≤ 0.5 × pngquant, < 96 MiB", descreen[0] <= 0.5 * quant[0] and descreen[1] < 96))
+            rows.append(("tavro-import --descreen, 6000 x 4500 PNG", descreen, quant, "pngquant --nofs 256",
+                         "≤ 0.5 × pngquant, < 96 MiB", descreen[0] <= 0.5 * quant[0] and descreen[1] < 96))
+        today = median_runs([programs.importer, "--quiet", png, out], runs)
         rows.append(("tavro-import (today), 6000 x 4500 PNG", today, quant, "pngquant --nofs 256", "", None))
-    if programs.clean:
-        image = os.path.abspath(os.path.join(build, "reference", "photo-8000x8000.pcx"))
-        if os.path.exists(image):
-            compare = importlib.machinery.SourceFileLoader(
-                "export_compare", os.path.join(ROOT, "bench", "export", "export_compare")).load_module()
-            work = tempfile.mkdtemp(prefix="map-classes-clean-")
-            try:
-                compare.write_result(image, os.path.join(work, "tavro.pr1"))
-                clean = median_runs([programs.exporter, "--quiet", "--clean", "--out", "clean", image], runs, work)
-                shutil.rmtree(os.path.join(work, "clean"), ignore_errors=True)
-                today = median_runs([programs.exporter, "--quiet", "--out", "today", image], runs, work)
-            finally:
-                shutil.rmtree(work, ignore_errors=True)
-            rows.append(("tavro-export --clean, 8000 x 8000 reference", clean, today, "tavro-export (today)",
-                         "≤ 2 × today", clean[0] <= 2 * today[0]))
-        else:
-            rows.append(("tavro-export --clean", None, None, f"no {image} (make bench builds it)", "", None))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    image = os.path.abspath(os.path.join(build, "reference", "photo-8000x8000.pcx"))
+    if not os.path.exists(image):
+        rows.append(("tavro-export, 8000 x 8000 reference", None, None,
+                     f"no {image} (`cmake --build {build} --target bench_images` makes it)", "", None))
+        return rows
+    compare = importlib.machinery.SourceFileLoader(
+        "export_compare", os.path.join(ROOT, "bench", "export", "export_compare")).load_module()
+    work = tempfile.mkdtemp(prefix="map-classes-export-")
+    try:
+        compare.write_result(image, os.path.join(work, "tavro.pr1"))   # 16 categories of about equal counts
+        today = median_runs([programs.exporter, "--quiet", "--out", "today", image], runs, work,
+                            os.path.join(work, "today"))
+        if programs.clean:
+            clean = median_runs([programs.exporter, "--quiet", "--clean", "--out", "clean", image], runs, work,
+                                 os.path.join(work, "clean"))
+            rows.append(("tavro-export --clean, 8000 x 8000 reference, 16 categories", clean, today,
+                         "tavro-export (today)", "≤ 2 × today", clean[0] <= 2 * today[0]))
+        rows.append(("tavro-export (today), 8000 x 8000 reference, 16 categories", today, None, "", "", None))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     return rows
 
 
@@ -401,7 +423,7 @@ def table(results, speeds, chains_note, f4_note, size):
         n = info["classes"]
         names = info["names"]
         lo, hi = int(np.ceil(TARGET_CATEGORIES[0] * n)), int(np.floor(TARGET_CATEGORIES[1] * n))
-        peers = [r for r in result["rows"] if not r["chain"].startswith("tavro")]
+        peers = [r for r in result["rows"] if "judged" not in r]
         best_peer = max((r["ari"] for r in peers), default=0.0)
         target_ari = max(TARGET_ARI, best_peer)
         out.append(f"### {result['name']}: {n} classes, {info['ruling_lpi']:g} lpi ({info['period_px']:g} px), "
@@ -410,7 +432,7 @@ def table(results, speeds, chains_note, f4_note, size):
         out.append("| chain | ARI | mean F1 | worst F1 (class) | categories | speckle | s |")
         out.append("|---|---:|---:|---:|---:|---:|---:|")
         for r in result["rows"]:
-            judged = r["chain"].startswith("tavro") and "today" not in r["chain"]
+            judged = r.get("judged", False)
             ok = (lambda cond: mark(cond if judged else None))
             out.append(f"| {r['chain']} | {r['ari']:.3f}{ok(r['ari'] >= target_ari)} | "
                        f"{r['mean_f1']:.3f}{ok(r['mean_f1'] >= TARGET_MEAN_F1)} | "
@@ -429,8 +451,8 @@ def table(results, speeds, chains_note, f4_note, size):
             if ours is None:
                 out.append(f"| {what} | | | {against} | | | |")
                 continue
-            out.append(f"| {what} | {ours[0]:.2f} | {ours[1]:.0f} | {against} | {theirs[0]:.2f} | {theirs[1]:.0f} | "
-                       f"{target}{mark(ok)} |")
+            against_cells = f"{theirs[0]:.2f} | {theirs[1]:.0f}" if theirs else " | "
+            out.append(f"| {what} | {ours[0]:.2f} | {ours[1]:.0f} | {against} | {against_cells} | {target}{mark(ok)} |")
         out.append("")
     return "\n".join(out)
 
@@ -458,22 +480,29 @@ def main():
     parser.add_argument("--only", nargs="*", help="sheet names (mapgen.suite())")
     parser.add_argument("--jobs", type=int, default=4, help="sheets measured at once")
     parser.add_argument("--runs", type=int, default=3, help="runs of each speed measurement")
-    parser.add_argument("--no-speed", action="store_true")
+    parser.add_argument("--no-speed", action="store_true", help="leave out the speed rows")
+    parser.add_argument("--no-peers", action="store_true", help="only tavro's rows (quicker, for tuning)")
+    parser.add_argument("--import-options", default="", metavar="'OPTIONS'",
+                        help="more options for the new chain's tavro-import, e.g. '--colours 128'")
+    parser.add_argument("--export-options", default="", metavar="'OPTIONS'",
+                        help="more options for the new chain's tavro-export")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "map-classes.md"))
     args = parser.parse_args()
 
     programs = Programs(args.build)
     if not programs.otb:
         print(f"run.py: no {OTB_MAJORITY} (Debian's otb-bin): the peers are left out", file=sys.stderr)
-    chains = [("tavro today, F5 on the legend", False, False, "legend"),
-              ("tavro today, F5 on the whole image", False, False, "whole")]
-    new = programs.new_chain()
-    if new:
-        options = " ".join(o for o, on in (("--descreen", new["descreen"]), ("--clean", new["clean"])) if on)
-        chains = [(f"tavro {options}, F5 on the legend", new["descreen"], new["clean"], "legend"),
-                  (f"tavro {options}, F5 on the whole image", new["descreen"], new["clean"], "whole")] + chains
-        missing = [o for o, on in (("--descreen", new["descreen"]), ("--clean", new["clean"])) if not on]
-        chains_note = (f"tavro's new chain ({options}" + (f"; {' and '.join(missing)} not yet accepted" if missing else "")
+    chains = [Chain("tavro today, F5 on the legend", [], [], "legend", False),
+              Chain("tavro today, F5 on the whole image", [], [], "whole", False)]
+    if programs.descreen or programs.clean or args.import_options or args.export_options:
+        import_options = (["--descreen"] if programs.descreen else []) + args.import_options.split()
+        export_options = (["--clean"] if programs.clean else []) + args.export_options.split()
+        options = " ".join(import_options + export_options)
+        chains = [Chain(f"tavro {options}, F5 on the legend", import_options, export_options, "legend", True),
+                  Chain(f"tavro {options}, F5 on the whole image", import_options, export_options, "whole", True)
+                  ] + chains
+        missing = [o for o, on in (("--descreen", programs.descreen), ("--clean", programs.clean)) if not on]
+        chains_note = (f"tavro's new chain (`{options}`" + (f"; {' and '.join(missing)} not yet accepted" if missing else "")
                        + ") beside today's (no --descreen, no --clean).")
     else:
         chains_note = ("Today's chain only: neither `tavro-import --descreen` nor `tavro-export --clean` is accepted "
@@ -493,7 +522,7 @@ def main():
 
     started = time.time()
     with ProcessPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(run_sheet, args.build, name, stems[name], chains) for name, _ in suite]
+        futures = [pool.submit(run_sheet, args.build, name, stems[name], chains, not args.no_peers) for name, _ in suite]
         results = []
         for future in futures:
             result = future.result()
@@ -507,12 +536,16 @@ def main():
                    f"F5, driven by an input script on map10-100lpi, wrote {f4} as this benchmark's tavro.pro.")
     speeds = [] if args.no_speed else speed_rows(args.build, programs, sheets_dir, args.runs)
     text = "\n".join(["# Map classes: tavro's chain beside the usual peers", "",
+                      "Written by `bench/map-classes/run.py` (the last step of `make bench`); how the sheets are "
+                      "made and how to run parts of it: `bench/map-classes/README.md`.", "",
                       table(results, speeds, chains_note, f4_note, args.size),
                       f"Measured in {time.time() - started:.0f} s by `bench/map-classes/run.py`.", ""])
     print(text)
     if args.out:
         with open(args.out, "w") as f:
             f.write(text)
+    with open(os.path.join(args.build, "map-classes", "results.json"), "w") as f:
+        json.dump({"results": results, "speed": speeds}, f, indent=1)
 
 
 if __name__ == "__main__":
