@@ -24,7 +24,7 @@ from PIL import Image
 from scipy import ndimage, spatial
 
 # Raised whenever the same parameters would draw other pixels, so that kept sheets are made anew.
-GENERATOR_VERSION = 2
+GENERATOR_VERSION = 3
 DPI = 300
 SUPERSAMPLE = 3          # screen points a pixel along each axis; 150 lpi at 300 dpi is a 2-pixel period
 LEGEND_SIZE = (200, 150)  # width, height, as F4 counts a fragment at zoom 1
@@ -321,7 +321,7 @@ class Sheet:
         """stem.png (the scan), stem-truth.png (class numbers), stem.json."""
         os.makedirs(os.path.dirname(stem) or ".", exist_ok=True)
         scan = self.print_scan()
-        Image.fromarray(scan, "RGB").save(stem + ".png", compress_level=1)
+        Image.fromarray(scan, "RGB").save(stem + ".png", compress_level=1, dpi=(DPI, DPI))  # as a scanner writes it
         Image.fromarray(self.truth, "L").save(stem + "-truth.png", compress_level=1)
         with open(stem + ".json", "w") as f:
             json.dump(self.describe(), f, indent=1)

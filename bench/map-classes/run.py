@@ -296,6 +296,23 @@ def measure(truth, labels, n_classes, truth_pieces):
     }
 
 
+def check_measures():
+    """The adjusted Rand index and the F1 computed here against scikit-learn's own, on a made labelling."""
+    from sklearn.metrics import adjusted_rand_score, f1_score
+    rng = np.random.default_rng(5)
+    truth = rng.integers(0, 4, size=(120, 90)).astype(np.uint8)
+    labels = np.where(rng.random(truth.shape) < 0.7, truth * 2 + rng.integers(0, 2, truth.shape),
+                      rng.integers(0, 9, truth.shape)).astype(np.uint8)
+    ours = measure(truth, labels, 4, pieces(truth, 4))
+    table = np.zeros((4, 9))
+    np.add.at(table, (truth.ravel(), labels.ravel()), 1)
+    mapped = table.argmax(axis=0)[labels]
+    theirs_f1 = f1_score(truth.ravel(), mapped.ravel(), labels=range(4), average=None)
+    if abs(ours["ari"] - adjusted_rand_score(truth.ravel(), labels.ravel())) > 1e-9 or \
+            not np.allclose(ours["f1"], theirs_f1, atol=1e-9):
+        raise SystemExit("run.py: the measures disagree with scikit-learn's")
+
+
 # ---- one sheet ------------------------------------------------------------------
 
 def run_sheet(build, name, stem, chains, peers):
@@ -415,7 +432,10 @@ def table(results, speeds, chains_note, f4_note, size):
            f"{chains_note} The peers are given the true number of classes. ARI: adjusted Rand index; "
            "F1 after each category is given to the class it covers most (mean over the classes, and the worst "
            "class); categories: how many the result holds; speckle: 8-connected pieces of the categories so "
-           "mapped over the printed pieces. ✓/✗ against the targets, on the rows of tavro's new chain.", ""]
+           "mapped over the printed pieces; s: wall seconds of the whole chain (tavro's: import, categoriser "
+           "and export), four sheets measured at once. ✓/✗ against the targets, on the rows of tavro's new "
+           "chain; the ARI target is the greater of 0.90 and the best peer's on that map. The ARI and F1 are "
+           "checked against scikit-learn's own on a made labelling before every run.", ""]
     if f4_note:
         out += [f4_note, ""]
     for result in results:
@@ -489,6 +509,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "map-classes.md"))
     args = parser.parse_args()
 
+    check_measures()
     programs = Programs(args.build)
     if not programs.otb:
         print(f"run.py: no {OTB_MAJORITY} (Debian's otb-bin): the peers are left out", file=sys.stderr)
