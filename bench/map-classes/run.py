@@ -86,9 +86,13 @@ class Programs:
 
 
 def accepts(program, option):
-    """Whether the program names the option in its --help."""
-    result = subprocess.run([program, "--help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    return option.encode() in result.stdout
+    """Whether the program takes the option: named in its --help, or taken before --version
+    (which ends with status 0 where an unknown option ends with status 1)."""
+    helped = subprocess.run([program, "--help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if option.encode() in helped.stdout:
+        return True
+    tried = subprocess.run([program, option, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return tried.returncode == 0
 
 
 def run_checked(command, cwd=None):
@@ -141,8 +145,9 @@ def legend_counts(indices, legend):
 class Chain:
     """One row of tavro's: the options given to the importer and the exporter, and whose counts F5 hands over."""
 
-    def __init__(self, label, import_options, export_options, counts_from, judged):
+    def __init__(self, label, import_options, export_options, counts_from, judged, build):
         self.label = label
+        self.build = build               # whose programs run it
         self.import_options = list(import_options)
         self.export_options = list(export_options)
         self.counts_from = counts_from   # "legend" or "whole"
@@ -152,7 +157,7 @@ class Chain:
 def tavro_chain(programs, sheet_stem, work, legend, chain, imports):
     """Runs the chain; returns (category map, seconds). `imports` keeps each import's PCX and seconds,
     so that the rows of one import (the legend's and the whole image's counts) share it."""
-    key = tuple(chain.import_options)
+    key = (chain.build, *chain.import_options)
     if key not in imports:
         pcx = os.path.join(work, f"import-{len(imports)}.pcx")
         started = time.perf_counter()
@@ -329,7 +334,7 @@ def run_sheet(build, name, stem, chains, peers):
     try:
         imports = {}
         for chain in chains:
-            classes, seconds = tavro_chain(programs, stem, work, legend, chain, imports)
+            classes, seconds = tavro_chain(Programs(chain.build), stem, work, legend, chain, imports)
             rows.append({"chain": chain.label, "judged": chain.judged, "seconds": seconds,
                          **measure(truth, classes, n, truth_pieces)})
         if peers and programs.otb:
@@ -347,8 +352,9 @@ def run_sheet(build, name, stem, chains, peers):
             rows.append({"chain": f"Gaussian σ {info['period_px'] / 2:.1f} + k-means + majority r2",
                          "seconds": time.perf_counter() - started, **measure(truth, smoothed, n, truth_pieces)})
         f4 = None
-        if name == F4_CHECK_SHEET and () in imports:
-            f4 = check_f4(programs, imports[()][0], legend, work)
+        plain = [pcx for key, (pcx, _) in imports.items() if len(key) == 1]   # an import without options
+        if name == F4_CHECK_SHEET and plain:
+            f4 = check_f4(programs, plain[0], legend, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return {"name": name, "info": info, "rows": rows, "f4": f4}
@@ -500,6 +506,8 @@ def main():
     parser.add_argument("--only", nargs="*", help="sheet names (mapgen.suite())")
     parser.add_argument("--jobs", type=int, default=4, help="sheets measured at once")
     parser.add_argument("--runs", type=int, default=3, help="runs of each speed measurement")
+    parser.add_argument("--today", metavar="BUILD_DIR",
+                        help="today's rows from the programs of this build (e.g. one of the code before the new chain)")
     parser.add_argument("--no-speed", action="store_true", help="leave out the speed rows")
     parser.add_argument("--no-peers", action="store_true", help="only tavro's rows (quicker, for tuning)")
     parser.add_argument("--import-options", default="", metavar="'OPTIONS'",
@@ -513,18 +521,25 @@ def main():
     programs = Programs(args.build)
     if not programs.otb:
         print(f"run.py: no {OTB_MAJORITY} (Debian's otb-bin): the peers are left out", file=sys.stderr)
-    chains = [Chain("tavro today, F5 on the legend", [], [], "legend", False),
-              Chain("tavro today, F5 on the whole image", [], [], "whole", False)]
-    if programs.descreen or programs.clean or args.import_options or args.export_options:
+    # Today's rows: the programs of --today when given (a build of the code before the new chain, whose
+    # categoriser is today's too), otherwise this build's without --descreen and --clean.
+    today_build = args.today or args.build
+    new_options = programs.descreen or programs.clean or args.import_options or args.export_options
+    Programs(today_build)
+    today = "tavro today" if args.today or not new_options else "tavro without --descreen, --clean"
+    chains = [Chain(f"{today}, F5 on the legend", [], [], "legend", False, today_build),
+              Chain(f"{today}, F5 on the whole image", [], [], "whole", False, today_build)]
+    if new_options:
         import_options = (["--descreen"] if programs.descreen else []) + args.import_options.split()
         export_options = (["--clean"] if programs.clean else []) + args.export_options.split()
         options = " ".join(import_options + export_options)
-        chains = [Chain(f"tavro {options}, F5 on the legend", import_options, export_options, "legend", True),
-                  Chain(f"tavro {options}, F5 on the whole image", import_options, export_options, "whole", True)
+        chains = [Chain(f"tavro {options}, F5 on the legend", import_options, export_options, "legend", True, args.build),
+                  Chain(f"tavro {options}, F5 on the whole image", import_options, export_options, "whole", True, args.build)
                   ] + chains
         missing = [o for o, on in (("--descreen", programs.descreen), ("--clean", programs.clean)) if not on]
         chains_note = (f"tavro's new chain (`{options}`" + (f"; {' and '.join(missing)} not yet accepted" if missing else "")
-                       + ") beside today's (no --descreen, no --clean).")
+                       + ") beside " + (f"today's (the programs of `{args.today}`)." if args.today else
+                                        "the same programs without --descreen and --clean."))
     else:
         chains_note = ("Today's chain only: neither `tavro-import --descreen` nor `tavro-export --clean` is accepted "
                        "by the programs measured, so no row is judged against the targets.")
