@@ -98,7 +98,8 @@ def accepts(program, option):
 def run_checked(command, cwd=None):
     result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.returncode != 0:
-        raise RuntimeError(f"{' '.join(command)} ended with status {result.returncode}: "
+        options = " ".join(a for a in command[1:] if a.startswith("--"))
+        raise RuntimeError(f"{os.path.basename(command[0])} {options} ended with status {result.returncode}: "
                            f"{result.stderr.decode(errors='replace').strip()}")
     return result
 
@@ -334,7 +335,11 @@ def run_sheet(build, name, stem, chains, peers):
     try:
         imports = {}
         for chain in chains:
-            classes, seconds = tavro_chain(Programs(chain.build), stem, work, legend, chain, imports)
+            try:
+                classes, seconds = tavro_chain(Programs(chain.build), stem, work, legend, chain, imports)
+            except (RuntimeError, OSError) as failure:   # a program under way may fail on a sheet: the rest go on
+                rows.append({"chain": chain.label, "judged": chain.judged, "failed": str(failure)[:300]})
+                continue
             rows.append({"chain": chain.label, "judged": chain.judged, "seconds": seconds,
                          **measure(truth, classes, n, truth_pieces)})
         if peers and programs.otb:
@@ -450,7 +455,7 @@ def table(results, speeds, chains_note, f4_note, size):
         names = info["names"]
         lo, hi = int(np.ceil(TARGET_CATEGORIES[0] * n)), int(np.floor(TARGET_CATEGORIES[1] * n))
         peers = [r for r in result["rows"] if "judged" not in r]
-        best_peer = max((r["ari"] for r in peers), default=0.0)
+        best_peer = max((r["ari"] for r in peers if "ari" in r), default=0.0)
         target_ari = max(TARGET_ARI, best_peer)
         out.append(f"### {result['name']}: {n} classes, {info['ruling_lpi']:g} lpi ({info['period_px']:g} px), "
                    f"{info['screen']} screens")
@@ -459,6 +464,9 @@ def table(results, speeds, chains_note, f4_note, size):
         out.append("|---|---:|---:|---:|---:|---:|---:|")
         for r in result["rows"]:
             judged = r.get("judged", False)
+            if "failed" in r:
+                out.append(f"| {r['chain']} | failed: {r['failed'].replace('|', '/')} | | | | | |")
+                continue
             ok = (lambda cond: mark(cond if judged else None))
             out.append(f"| {r['chain']} | {r['ari']:.3f}{ok(r['ari'] >= target_ari)} | "
                        f"{r['mean_f1']:.3f}{ok(r['mean_f1'] >= TARGET_MEAN_F1)} | "
@@ -468,6 +476,11 @@ def table(results, speeds, chains_note, f4_note, size):
         out.append(f"| *target* | ≥ {target_ari:.3f} | ≥ {TARGET_MEAN_F1} | ≥ {TARGET_WORST_F1} | {lo} to {hi} | "
                    f"≤ {TARGET_SPECKLE:g} | |")
         out.append("")
+        for r in result["rows"]:
+            if r.get("judged") and "f1" in r:
+                out.append(f"F1 by class, {r['chain']}: " +
+                           ", ".join(f"{names[c]} {f:.2f}" for c, f in enumerate(r["f1"])) + ".")
+                out.append("")
     if speeds:
         out.append("### Speed (median wall time, peak resident memory by GNU time)")
         out.append("")
@@ -570,7 +583,12 @@ def main():
         f4_note = ("F5 on the legend hands over F4's counts of it at zoom 1: the 200 x 150 view placed on the "
                    "legend, the band on the view's edge, the 198 x 148 pixels inside it counted. tavro's own F4 and "
                    f"F5, driven by an input script on map10-100lpi, wrote {f4} as this benchmark's tavro.pro.")
-    speeds = [] if args.no_speed else speed_rows(args.build, programs, sheets_dir, args.runs)
+    speeds = []
+    if not args.no_speed:
+        try:
+            speeds = speed_rows(args.build, programs, sheets_dir, args.runs)
+        except RuntimeError as failure:
+            speeds = [("speed", None, None, f"failed: {str(failure)[:300]}", "", None)]
     text = "\n".join(["# Map classes: tavro's chain beside the usual peers", "",
                       "Written by `bench/map-classes/run.py` (the last step of `make bench`); how the sheets are "
                       "made and how to run parts of it: `bench/map-classes/README.md`.", "",
