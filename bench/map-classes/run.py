@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """Map classes: tavro's chain beside the usual peers, on printed maps with a known class for every pixel.
 
-    bench/map-classes/run.py [BUILD_DIR] [--size 4000x3000] [--only NAME ...] [--jobs N]
-                             [--no-speed] [--runs N] [--out docs/map-classes.md]
+    bench/map-classes/run.py [BUILD_DIR] [--size 4000x3000] [--only NAME ...] [--jobs N] [--no-peers]
+                             [--no-speed] [--runs N] [--import-options=O] [--export-options=O]
+                             [--today OTHER_BUILD_DIR] [--out docs/map-classes.md]
 
 For each sheet of mapgen.suite() (made in BUILD_DIR/map-classes/sheets unless there):
 
-* tavro's chain: tavro-import [--descreen], the counts of the legend (the
-  200 x 150 rectangle F4 counts at zoom 1) or of the whole image written as
-  tavro.pro with K = 80, tavro.exe tavro.pro tavro.pr1, tavro-export [--clean]
-  --result tavro.pr1, classes.png read back. Today's chain always; the new one
-  with whichever of --descreen and --clean the built programs accept.
+* tavro's chain: tavro-import [--descreen], F4's counts of the legend at zoom
+  1 (the 198 x 148 pixels inside the 200 x 150 view placed on it) or the whole
+  image's counts written as tavro.pro with K = 80, tavro.exe tavro.pro
+  tavro.pr1, tavro-export [--clean] --result tavro.pr1, classes.png read back.
+  Today's chain always; the new one with whichever of --descreen and --clean
+  the built programs accept.
 * the peers, given the true number of classes: k-means in CIELAB
   (scikit-learn, 10 starts, fitted on a seeded sample of pixels, every pixel
   predicted); the same plus otbcli_ClassificationMapRegularization radius 2;
@@ -20,10 +22,11 @@ For each sheet of mapgen.suite() (made in BUILD_DIR/map-classes/sheets unless th
 Measures against the truth: the adjusted Rand index; F1 of each class once
 each category is given to the class it covers most (mean and worst); the
 number of categories; speckle = 8-connected pieces of the categories so
-mapped over the 8-connected pieces of the truth. Speed rows (when the options
-exist): tavro-import --descreen on a 6000 x 4500 scan against pngquant --nofs
-256, and tavro-export --clean against today's export on the 8000 x 8000
-reference image. The Markdown table is printed and written to --out.
+mapped over the 8-connected pieces of the truth. Speed rows: tavro-import on
+a 6000 x 4500 scan beside pngquant --nofs 256, tavro-export on the 8000 x
+8000 reference image, each also with --descreen or --clean when accepted.
+The Markdown table is printed and written to --out, every figure to
+BUILD_DIR/map-classes/results.json. bench/map-classes/README.md has the rest.
 """
 
 import argparse
