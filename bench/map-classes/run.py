@@ -441,6 +441,26 @@ def mark(ok):
     return "" if ok is None else (" ✓" if ok else " ✗")
 
 
+def summary(results):
+    """One line a map: tavro's first row (the new chain's legend row when there is one) and the best peer."""
+    out = ["## Summary", "",
+           "| map | tavro | ARI | mean F1 | worst F1 | categories | speckle | best peer's ARI | its worst F1 |",
+           "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
+    for result in results:
+        names = result["info"]["names"]
+        ours = next((r for r in result["rows"] if "judged" in r and "ari" in r), None)
+        peers = [r for r in result["rows"] if "judged" not in r and "ari" in r]
+        best = max(peers, key=lambda r: r["ari"]) if peers else None
+        cells = [result["name"]]
+        cells += ([ours["chain"], f"{ours['ari']:.3f}", f"{ours['mean_f1']:.3f}",
+                   f"{ours['worst_f1']:.3f} ({names[ours['worst_class']]})", str(ours["categories"]),
+                   f"{ours['speckle']:.1f}"] if ours else ["failed"] + [""] * 5)
+        cells += ([f"{best['ari']:.3f} ({best['chain']})", f"{best['worst_f1']:.3f} ({names[best['worst_class']]})"]
+                  if best else ["", ""])
+        out.append("| " + " | ".join(cells) + " |")
+    return out + [""]
+
+
 def table(results, speeds, chains_note, f4_note, size):
     out = [f"Sheets of {size[0]} x {size[1]} pixels at 300 dpi (bench/map-classes, `make bench`). "
            f"{chains_note} The peers are given the true number of classes. ARI: adjusted Rand index; "
@@ -452,6 +472,7 @@ def table(results, speeds, chains_note, f4_note, size):
            "checked against scikit-learn's own on a made labelling before every run.", ""]
     if f4_note:
         out += [f4_note, ""]
+    out += summary(results) + ["## By map", ""]
     for result in results:
         info = result["info"]
         n = info["classes"]
@@ -485,7 +506,7 @@ def table(results, speeds, chains_note, f4_note, size):
                            ", ".join(f"{names[c]} {f:.2f}" for c, f in enumerate(r["f1"])) + ".")
                 out.append("")
     if speeds:
-        out.append("### Speed (median wall time, peak resident memory by GNU time)")
+        out.append("## Speed (median wall time, peak resident memory by GNU time)")
         out.append("")
         out.append("| run | s | MiB | against | s | MiB | target |")
         out.append("|---|---:|---:|---|---:|---:|---|")
