@@ -57,7 +57,9 @@ test-clang:
 # reference images made there on demand, the benchmark cases (also written to
 # $(BENCH_BUILD)/bench-results.json), bench/compare, the importer's colour
 # quality (bench/import), and the categoriser's own benchmark when
-# bench/categoriser has one. docs/benchmarks.md and docs/import-quality.md have the figures.
+# bench/categoriser has one, then the map classes (bench/map-classes: tavro's
+# chain beside k-means and the majority filter on printed maps).
+# docs/benchmarks.md, docs/import-quality.md and docs/map-classes.md have the figures.
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
@@ -78,6 +80,8 @@ bench:
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \
 		sh bench/categoriser/run_bench.sh $(BENCH_BUILD); \
 	fi
+	cmake --build $(BENCH_BUILD) --target tavro tavro-import tavro_export tavro_categoriser
+	bench/map-classes/run.py $(BENCH_BUILD)
 
 # make test-sanitize: everything `make test` runs, built with GCC's
 # AddressSanitizer (leak check on) and UndefinedBehaviorSanitizer in
