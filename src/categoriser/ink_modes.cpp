@@ -217,11 +217,55 @@ InkModes find_inks(const WeightedColours& colours, const std::vector<std::array<
         }
     }
 
+    // 4. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
+    // another one and a mixture of the two, goes to the one it is mostly made of: the chains
+    // of step 1 and the mixtures of mixtures in step 2 can carry a mixture along the segment
+    // to the wrong end.
+    std::vector<size_t> ink_of(n);
+    for (size_t i = 0; i < n; ++i) {
+        ink_of[i] = find(peak[i]);
+    }
+    std::vector<size_t> ends;
+    for (const size_t p : peaks) {
+        if (find(p) == p) {
+            ends.push_back(p);
+        }
+    }
+    std::vector<size_t> settled = ink_of;
+    for (size_t i = 0; i < n; ++i) {
+        if (ink_of[i] == i || squared_distance(colours.colour[i], colours.colour[ink_of[i]]) < h2) {
+            continue;
+        }
+        Mixture best;
+        for (size_t ia = 0; ia < ends.size(); ++ia) {
+            const size_t a = ends[ia];
+            if (!(mass[a] > colours.weight[i])) {
+                continue;
+            }
+            for (size_t ib = ia + 1; ib < ends.size(); ++ib) {
+                const size_t b = ends[ib];
+                if (!(mass[b] > colours.weight[i])) {
+                    continue;
+                }
+                if (a != ink_of[i] && b != ink_of[i]) {
+                    continue;
+                }
+                const Mixture m = mixture_of(colours, light, i, a, b, tolerance);
+                if (m.found && (!best.found || m.residual < best.residual)) {
+                    best = m;
+                }
+            }
+        }
+        if (best.found) {
+            settled[i] = best.end;
+        }
+    }
+
     // Inks numbered by their first colour.
     result.label.assign(n, -1);
     std::vector<int> number(n, -1);
     for (size_t i = 0; i < n; ++i) {
-        const size_t ink = find(peak[i]);
+        const size_t ink = settled[i];
         if (number[ink] < 0) {
             number[ink] = result.count++;
         }
