@@ -97,20 +97,23 @@ TEST(Categorise, ExactAnswersForTheSimpleCases)
 
 TEST(Categorise, DuplicatedPaletteColoursShareACategory)
 {
-    HistogramInput input = random_palette(41, 12);
-    // Copies of earlier entries with counts of their own, some 0.
-    ProjectRandom random(42);
-    for (size_t i = 128; i < PALETTE_SIZE; ++i) {
-        const PaletteCount& original = input.entries[random.below(128)];
-        input.entries[i] = {original.red, original.green, original.blue, static_cast<int64_t>(random.below(3) * 50)};
-    }
-    const Categorisation result = categorise_palette(input);
-    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
-        for (size_t j = i + 1; j < PALETTE_SIZE; ++j) {
-            const PaletteCount& p = input.entries[i];
-            const PaletteCount& q = input.entries[j];
-            if (p.red == q.red && p.green == q.green && p.blue == q.blue) {
-                ASSERT_EQ(result.category[i], result.category[j]) << i << " and " << j;
+    for (const int limit : {12, 80}) {
+        HistogramInput input = random_palette(41, limit);
+        // Copies of earlier entries with counts of their own, some 0.
+        ProjectRandom random(42);
+        for (size_t i = 128; i < PALETTE_SIZE; ++i) {
+            const PaletteCount& original = input.entries[random.below(128)];
+            input.entries[i] = {original.red, original.green, original.blue,
+                                static_cast<int64_t>(random.below(3) * 50)};
+        }
+        const Categorisation result = categorise_palette(input);
+        for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+            for (size_t j = i + 1; j < PALETTE_SIZE; ++j) {
+                const PaletteCount& p = input.entries[i];
+                const PaletteCount& q = input.entries[j];
+                if (p.red == q.red && p.green == q.green && p.blue == q.blue) {
+                    ASSERT_EQ(result.category[i], result.category[j]) << "K " << limit << ", " << i << " and " << j;
+                }
             }
         }
     }
@@ -215,8 +218,9 @@ TEST(Categorise, WrittenCategoriesLieAtLeastAJustNoticeableDifferenceApart)
 
 TEST(Categorise, ResultDoesNotDependOnPaletteOrderOrOnTheScaleOfCounts)
 {
-    for (const uint64_t seed : {61u, 62u}) {
-        const HistogramInput input = random_palette(seed, 16);
+    // K = 16: more inks than categories, the search answers; K = 80: the inks are found.
+    for (const auto& [seed, limit] : {std::pair{61u, 16}, std::pair{62u, 16}, std::pair{63u, 80}, std::pair{64u, 80}}) {
+        const HistogramInput input = random_palette(seed, limit);
         const Categorisation result = categorise_palette(input);
 
         std::array<size_t, PALETTE_SIZE> order{};
@@ -260,8 +264,8 @@ TEST(Categorise, ResultDoesNotDependOnPaletteOrderOrOnTheScaleOfCounts)
 
 TEST(Categorise, CategoriesAreNumberedByFallingWeight)
 {
-    for (const uint64_t seed : {71u, 72u, 73u}) {
-        const HistogramInput input = random_palette(seed, 20);
+    for (const auto& [seed, limit] : {std::pair{71u, 20}, std::pair{72u, 20}, std::pair{73u, 80}, std::pair{74u, 80}}) {
+        const HistogramInput input = random_palette(seed, limit);
         const std::vector<int64_t> weights = category_weights(input, categorise_palette(input));
         EXPECT_TRUE(std::is_sorted(weights.rbegin(), weights.rend())) << "seed " << seed;
     }
@@ -434,7 +438,8 @@ TEST(Categorise, TheNumberOfCategoriesFollowsThePicture)
         }
         for (size_t k = 0; k < inks; ++k) {
             for (size_t m = 0; m < k; ++m) {
-                EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]]) << "inks " << m << ", " << k;
+                EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]])
+                    << "inks " << m << ", " << k;
             }
         }
     }
