@@ -26,10 +26,9 @@ static double density_at(const WeightedColours& colours, const OklabColour& poin
 
 // The bandwidth follows the palette's own spacing: an importer spends its colours where the
 // picture has pixels, so the colours of one ink's cloud lie a typical nearest-neighbour
-// distance apart, and two bandwidths of that join a cloud without reaching the next ink.
+// distance apart, and two of those join a cloud without reaching the next ink.
 static double bandwidth_of(const WeightedColours& colours, const InkSettings& settings)
 {
-
     const size_t n = colours.colour.size();
     if (n < 2) {
         return settings.min_bandwidth;
@@ -52,8 +51,8 @@ static double bandwidth_of(const WeightedColours& colours, const InkSettings& se
 
 struct Mixture {
     bool found = false;
-    double residual = 0;
-    size_t end = 0; // the end it is mostly made of
+    double residual = 0; // squared
+    size_t end = 0;      // the end it is mostly made of
 };
 
 // Whether colour r is, within the tolerance, a mixture in light of colours a and b: the
@@ -84,192 +83,230 @@ static Mixture mixture_of(const WeightedColours& colours, const std::vector<std:
     return {true, residual, t < 0.5 ? a : b};
 }
 
-InkModes find_inks(const WeightedColours& colours, const std::vector<std::array<double, 3>>& light,
-                   const InkSettings& settings)
-{
+namespace {
 
-    const size_t n = colours.colour.size();
-    InkModes result;
-    result.bandwidth = bandwidth_of(colours, settings);
-    const double h2 = result.bandwidth * result.bandwidth;
+// The state of the search: colours are numbered as in WeightedColours, peaks by the colour
+// at their top.
+class InkSearch {
+public:
+    InkSearch(const WeightedColours& colours, const std::vector<std::array<double, 3>>& light,
+              const InkSettings& settings)
+        : colours_(colours), light_(light), settings_(settings), n_(colours.colour.size()),
+          bandwidth_(bandwidth_of(colours, settings)), h2_(bandwidth_ * bandwidth_),
+          tolerance_(std::min(bandwidth_, settings.max_mixture_residual))
+    {
+    }
 
+    InkModes run()
+    {
+        find_peaks();
+        join_mixtures();
+        join_across_shallow_valleys();
+        return numbered(return_carried_mixtures());
+    }
+
+private:
     // 1. Density peaks: every colour points to its nearest denser colour within the
     // bandwidth (equal densities: the lower number counts as denser); the colours that have
     // none are the peaks, and each colour belongs to the peak its chain ends at.
-    std::vector<double> density(n);
-    for (size_t i = 0; i < n; ++i) {
-        density[i] = density_at(colours, colours.colour[i], h2);
-    }
-    std::vector<size_t> parent(n);
-    for (size_t i = 0; i < n; ++i) {
-        parent[i] = i;
-        double best = h2;
-        for (size_t j = 0; j < n; ++j) {
-            const bool denser = density[j] > density[i] || (density[j] == density[i] && j < i);
-            const double d = squared_distance(colours.colour[i], colours.colour[j]);
-            if (j != i && denser && d < best) {
-                best = d;
-                parent[i] = j;
+    void find_peaks()
+    {
+        density_.resize(n_);
+        for (size_t i = 0; i < n_; ++i) {
+            density_[i] = density_at(colours_, colours_.colour[i], h2_);
+        }
+        std::vector<size_t> parent(n_);
+        for (size_t i = 0; i < n_; ++i) {
+            parent[i] = i;
+            double best = h2_;
+            for (size_t j = 0; j < n_; ++j) {
+                const bool denser = density_[j] > density_[i] || (density_[j] == density_[i] && j < i);
+                const double d = squared_distance(colours_.colour[i], colours_.colour[j]);
+                if (j != i && denser && d < best) {
+                    best = d;
+                    parent[i] = j;
+                }
             }
         }
-    }
-    std::vector<size_t> peak(n);
-    for (size_t i = 0; i < n; ++i) {
-        size_t p = i;
-        while (parent[p] != p) {
-            p = parent[p];
+        peak_.resize(n_);
+        mass_.assign(n_, 0);
+        for (size_t i = 0; i < n_; ++i) {
+            size_t p = i;
+            while (parent[p] != p) {
+                p = parent[p];
+            }
+            peak_[i] = p;
+            mass_[p] += colours_.weight[i];
         }
-        peak[i] = p;
-    }
-    std::vector<double> mass(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        mass[peak[i]] += colours.weight[i];
-    }
-    std::vector<size_t> peaks;
-    for (size_t i = 0; i < n; ++i) {
-        if (peak[i] == i) {
-            peaks.push_back(i);
+        for (size_t i = 0; i < n_; ++i) {
+            if (peak_[i] == i) {
+                peaks_.push_back(i);
+            }
         }
+        joined_.resize(n_);
+        std::iota(joined_.begin(), joined_.end(), size_t{0});
     }
 
-    // 2. Mixtures: a peak lighter than two other peaks and made of them (a mixture in light
-    // of the two, with a small residual) joins the one it is mostly made of. The lightest
-    // are looked at first, so an end is itself no longer a mixture when it takes one in.
-    std::vector<size_t> by_mass = peaks;
-    std::stable_sort(by_mass.begin(), by_mass.end(), [&mass](size_t p, size_t q) { return mass[p] < mass[q]; });
-    std::vector<bool> alive(n, false);
-    for (const size_t p : peaks) {
-        alive[p] = true;
+    // The peak that a peak has joined, through any number of joins.
+    size_t ink_of_peak(size_t p) const
+    {
+        while (joined_[p] != p) {
+            p = joined_[p];
+        }
+        return p;
     }
-    std::vector<size_t> joined(n);
-    std::iota(joined.begin(), joined.end(), size_t{0});
-    const double tolerance = std::min(result.bandwidth, settings.max_mixture_residual);
-    for (const size_t r : by_mass) {
+
+    // The best explanation of colour r as a mixture of two current inks, each heavier than
+    // `lighter_than`; with `own` given, one of the two must be it.
+    Mixture best_mixture(size_t r, double lighter_than, const size_t* own) const
+    {
         Mixture best;
-        for (size_t ia = 0; ia < peaks.size(); ++ia) {
-            const size_t a = peaks[ia];
-            if (!alive[a] || a == r || !(mass[a] > mass[r])) {
+        for (size_t ia = 0; ia < peaks_.size(); ++ia) {
+            const size_t a = peaks_[ia];
+            if (joined_[a] != a || a == r || !(mass_[a] > lighter_than)) {
                 continue;
             }
-            for (size_t ib = ia + 1; ib < peaks.size(); ++ib) {
-                const size_t b = peaks[ib];
-                if (!alive[b] || b == r || !(mass[b] > mass[r])) {
+            for (size_t ib = ia + 1; ib < peaks_.size(); ++ib) {
+                const size_t b = peaks_[ib];
+                if (joined_[b] != b || b == r || !(mass_[b] > lighter_than) || (own && a != *own && b != *own)) {
                     continue;
                 }
-                const Mixture m = mixture_of(colours, light, r, a, b, tolerance);
+                const Mixture m = mixture_of(colours_, light_, r, a, b, tolerance_);
                 if (m.found && (!best.found || m.residual < best.residual)) {
                     best = m;
                 }
             }
         }
-        if (best.found) {
-            alive[r] = false;
-            joined[r] = best.end;
-            mass[best.end] += mass[r];
+        return best;
+    }
+
+    // 2. Mixtures: a peak lighter than two other peaks and made of them (a mixture in light
+    // of the two, with a small residual) joins the one it is mostly made of. The lightest
+    // are looked at first, so an end is itself no longer a mixture when it takes one in.
+    void join_mixtures()
+    {
+        std::vector<size_t> by_mass = peaks_;
+        std::stable_sort(by_mass.begin(), by_mass.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        for (const size_t r : by_mass) {
+            const Mixture best = best_mixture(r, mass_[r], nullptr);
+            if (best.found) {
+                joined_[r] = best.end;
+                mass_[best.end] += mass_[r];
+            }
         }
     }
 
     // 3. Peaks with no deep valley between them are one ink: the density along the segment
     // between two peaks never falls below the given share of the lower peak. The heavier
     // one takes the lighter in.
-    std::vector<size_t> inks;
-    for (const size_t p : peaks) {
-        if (alive[p]) {
-            inks.push_back(p);
-        }
-    }
-    std::stable_sort(inks.begin(), inks.end(), [&mass](size_t p, size_t q) { return mass[p] > mass[q]; });
-    const auto find = [&joined](size_t p) {
-        while (joined[p] != p) {
-            p = joined[p];
-        }
-        return p;
-    };
-    constexpr int VALLEY_SAMPLES = 9; // points inside the segment
-    const double reach = 4.0 * result.bandwidth;
-    for (size_t ia = 0; ia < inks.size(); ++ia) {
-        for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
-            const size_t a = inks[ia];
-            const size_t b = inks[ib];
-            const OklabColour& ca = colours.colour[a];
-            const OklabColour& cb = colours.colour[b];
-            if (squared_distance(ca, cb) > reach * reach) {
-                continue;
+    void join_across_shallow_valleys()
+    {
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
             }
-            const double floor = settings.valley_share * std::min(density[a], density[b]);
-            bool deep = false;
-            for (int s = 1; s <= VALLEY_SAMPLES && !deep; ++s) {
-                const double t = static_cast<double>(s) / (VALLEY_SAMPLES + 1);
-                const OklabColour point{ca.l + t * (cb.l - ca.l), ca.a + t * (cb.a - ca.a), ca.b + t * (cb.b - ca.b)};
-                deep = density_at(colours, point, h2) < floor;
-            }
-            if (!deep) {
-                const size_t ra = find(a);
-                const size_t rb = find(b);
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] > mass_[q]; });
+        // Beyond four bandwidths the kernels of the two peaks do not meet: there is a valley.
+        const double reach = 4.0 * bandwidth_;
+        for (size_t ia = 0; ia < inks.size(); ++ia) {
+            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
+                const size_t a = inks[ia];
+                const size_t b = inks[ib];
+                if (squared_distance(colours_.colour[a], colours_.colour[b]) > reach * reach ||
+                    deep_valley(a, b, settings_.valley_share * std::min(density_[a], density_[b]))) {
+                    continue;
+                }
+                const size_t ra = ink_of_peak(a);
+                const size_t rb = ink_of_peak(b);
                 if (ra != rb) {
-                    const bool a_heavier = mass[ra] > mass[rb] || (mass[ra] == mass[rb] && ra < rb);
+                    const bool a_heavier = mass_[ra] > mass_[rb] || (mass_[ra] == mass_[rb] && ra < rb);
                     const size_t keep = a_heavier ? ra : rb;
                     const size_t gone = a_heavier ? rb : ra;
-                    joined[gone] = keep;
-                    mass[keep] += mass[gone];
+                    joined_[gone] = keep;
+                    mass_[keep] += mass_[gone];
                 }
             }
         }
+        // Every joined peak points straight at its ink from here on.
+        for (const size_t p : peaks_) {
+            joined_[p] = ink_of_peak(p);
+        }
+    }
+
+    bool deep_valley(size_t a, size_t b, double floor) const
+    {
+        constexpr int SAMPLES = 9; // points inside the segment
+        const OklabColour& ca = colours_.colour[a];
+        const OklabColour& cb = colours_.colour[b];
+        for (int s = 1; s <= SAMPLES; ++s) {
+            const double t = static_cast<double>(s) / (SAMPLES + 1);
+            const OklabColour point{ca.l + t * (cb.l - ca.l), ca.a + t * (cb.a - ca.a), ca.b + t * (cb.b - ca.b)};
+            if (density_at(colours_, point, h2_) < floor) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // 4. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
     // another one and a mixture of the two, goes to the one it is mostly made of: the chains
     // of step 1 and the mixtures of mixtures in step 2 can carry a mixture along the segment
-    // to the wrong end.
-    std::vector<size_t> ink_of(n);
-    for (size_t i = 0; i < n; ++i) {
-        ink_of[i] = find(peak[i]);
-    }
-    std::vector<size_t> ends;
-    for (const size_t p : peaks) {
-        if (find(p) == p) {
-            ends.push_back(p);
+    // to the wrong end. Returns the ink of every colour.
+    std::vector<size_t> return_carried_mixtures() const
+    {
+        std::vector<size_t> ink(n_);
+        for (size_t i = 0; i < n_; ++i) {
+            ink[i] = joined_[peak_[i]];
         }
-    }
-    std::vector<size_t> settled = ink_of;
-    for (size_t i = 0; i < n; ++i) {
-        if (ink_of[i] == i || squared_distance(colours.colour[i], colours.colour[ink_of[i]]) < h2) {
-            continue;
-        }
-        Mixture best;
-        for (size_t ia = 0; ia < ends.size(); ++ia) {
-            const size_t a = ends[ia];
-            if (!(mass[a] > colours.weight[i])) {
+        std::vector<size_t> settled = ink;
+        for (size_t i = 0; i < n_; ++i) {
+            if (ink[i] == i || squared_distance(colours_.colour[i], colours_.colour[ink[i]]) < h2_) {
                 continue;
             }
-            for (size_t ib = ia + 1; ib < ends.size(); ++ib) {
-                const size_t b = ends[ib];
-                if (!(mass[b] > colours.weight[i])) {
-                    continue;
-                }
-                if (a != ink_of[i] && b != ink_of[i]) {
-                    continue;
-                }
-                const Mixture m = mixture_of(colours, light, i, a, b, tolerance);
-                if (m.found && (!best.found || m.residual < best.residual)) {
-                    best = m;
-                }
+            const Mixture best = best_mixture(i, colours_.weight[i], &ink[i]);
+            if (best.found) {
+                settled[i] = best.end;
             }
         }
-        if (best.found) {
-            settled[i] = best.end;
-        }
+        return settled;
     }
 
     // Inks numbered by their first colour.
-    result.label.assign(n, -1);
-    std::vector<int> number(n, -1);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t ink = settled[i];
-        if (number[ink] < 0) {
-            number[ink] = result.count++;
+    InkModes numbered(const std::vector<size_t>& ink) const
+    {
+        InkModes result;
+        result.bandwidth = bandwidth_;
+        result.label.assign(n_, -1);
+        std::vector<int> number(n_, -1);
+        for (size_t i = 0; i < n_; ++i) {
+            if (number[ink[i]] < 0) {
+                number[ink[i]] = result.count++;
+            }
+            result.label[i] = number[ink[i]];
         }
-        result.label[i] = number[ink];
+        return result;
     }
-    return result;
+
+    const WeightedColours& colours_;
+    const std::vector<std::array<double, 3>>& light_;
+    const InkSettings& settings_;
+    const size_t n_;
+    const double bandwidth_;
+    const double h2_;
+    const double tolerance_;
+    std::vector<double> density_; // of each colour
+    std::vector<size_t> peak_;    // the peak each colour's chain ends at
+    std::vector<size_t> peaks_;   // in colour order
+    std::vector<double> mass_;    // of each peak, with what it has taken in
+    std::vector<size_t> joined_;  // the peak each peak has joined (itself while it is an ink)
+};
+
+} // namespace
+
+InkModes find_inks(const WeightedColours& colours, const std::vector<std::array<double, 3>>& light,
+                   const InkSettings& settings)
+{
+    return InkSearch(colours, light, settings).run();
 }
