@@ -102,6 +102,7 @@ public:
         find_peaks();
         join_mixtures();
         join_across_shallow_valleys();
+        join_satellites();
         return numbered(return_carried_mixtures());
     }
 
@@ -212,24 +213,59 @@ private:
         const double reach = 4.0 * bandwidth_;
         for (size_t ia = 0; ia < inks.size(); ++ia) {
             for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
-                const size_t a = inks[ia];
-                const size_t b = inks[ib];
-                if (squared_distance(colours_.colour[a], colours_.colour[b]) > reach * reach ||
-                    deep_valley(a, b, settings_.valley_share * std::min(density_[a], density_[b]))) {
+                // The valley is looked for between the inks the two have joined so far, so that
+                // a light peak between two heavy ones cannot chain them together.
+                const size_t ra = ink_of_peak(inks[ia]);
+                const size_t rb = ink_of_peak(inks[ib]);
+                if (ra == rb || squared_distance(colours_.colour[ra], colours_.colour[rb]) > reach * reach ||
+                    deep_valley(ra, rb, settings_.valley_share * std::min(density_[ra], density_[rb]))) {
                     continue;
                 }
-                const size_t ra = ink_of_peak(a);
-                const size_t rb = ink_of_peak(b);
-                if (ra != rb) {
-                    const bool a_heavier = mass_[ra] > mass_[rb] || (mass_[ra] == mass_[rb] && ra < rb);
-                    const size_t keep = a_heavier ? ra : rb;
-                    const size_t gone = a_heavier ? rb : ra;
-                    joined_[gone] = keep;
-                    mass_[keep] += mass_[gone];
-                }
+                const bool a_heavier = mass_[ra] > mass_[rb] || (mass_[ra] == mass_[rb] && ra < rb);
+                const size_t keep = a_heavier ? ra : rb;
+                const size_t gone = a_heavier ? rb : ra;
+                joined_[gone] = keep;
+                mass_[keep] += mass_[gone];
             }
         }
         // Every joined peak points straight at its ink from here on.
+        for (const size_t p : peaks_) {
+            joined_[p] = ink_of_peak(p);
+        }
+    }
+
+    // 4. Satellites: a peak that weighs less than a tenth of another within three
+    // bandwidths is a tail of its cloud (a screen the descreen left a trace of, a shade the
+    // noise piled up), not an ink of its own; from the lightest up it joins the nearest
+    // such peak. Distinct inks of a map lie further apart than that, however light.
+    void join_satellites()
+    {
+        const double reach = settings_.satellite_reach * bandwidth_;
+        const double ratio = settings_.satellite_weight_ratio;
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
+            }
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        for (size_t ia = 0; ia < inks.size(); ++ia) {
+            const size_t a = inks[ia];
+            size_t best = a;
+            double best_d = reach * reach;
+            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
+                const size_t b = inks[ib];
+                const double d = squared_distance(colours_.colour[a], colours_.colour[b]);
+                if (joined_[b] == b && mass_[a] < ratio * mass_[b] && d < best_d) {
+                    best = b;
+                    best_d = d;
+                }
+            }
+            if (best != a) {
+                joined_[a] = best;
+                mass_[best] += mass_[a];
+            }
+        }
         for (const size_t p : peaks_) {
             joined_[p] = ink_of_peak(p);
         }
@@ -250,7 +286,7 @@ private:
         return false;
     }
 
-    // 4. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
+    // 5. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
     // another one and a mixture of the two, goes to the one it is mostly made of: the chains
     // of step 1 and the mixtures of mixtures in step 2 can carry a mixture along the segment
     // to the wrong end. Returns the ink of every colour.
