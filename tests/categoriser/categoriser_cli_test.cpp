@@ -234,9 +234,12 @@ TEST(CategoriserProgram, HelpAndVersionAnswerOnStandardOutputWithStatusZero)
     ScratchFolder folder;
     const auto answer = [&](const std::string& option) {
         const fs::path out = folder.path / "out.txt";
-        const int status = std::system(("'" + std::string(TAVRO_EXE_PATH) + "' " + option + " >'" + out.string() +
-                                        "' 2>&1")
-                                           .c_str());
+        // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string(...) for an
+        // overlapping copy (-Wrestrict) and stops a Release build.
+        std::string command = "'";
+        command += TAVRO_EXE_PATH;
+        command += "' " + option + " >'" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
         return read_bytes(out);
     };
