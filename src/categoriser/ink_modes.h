@@ -13,7 +13,7 @@ struct InkSettings {
     double spacing_factor = 2.0; // bandwidth = this times the median nearest-neighbour distance,
     double min_bandwidth = 0.02; // within these limits (Oklab units)
     double max_bandwidth = 0.05;
-    double max_mixture_residual = 0.03; // a mixture lies within a bandwidth of the mixed colour, and this
+    double max_mixture_residual = 0.03; // a mixture lies within a bandwidth of the mixed colour, at most this
     double valley_share = 0.5;      // peaks whose valley keeps this share of the lower peak are one ink
     double satellite_reach = 3.0;   // a peak within this many bandwidths of another
     double satellite_weight_ratio = 0.1; // and lighter than this share of it is part of its cloud
