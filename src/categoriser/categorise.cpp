@@ -1,5 +1,7 @@
 #include "categorise.h"
 
+#include "ink_modes.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -133,13 +135,34 @@ static Partition categories_without_near_duplicates(const WeightedColours& colou
     return answer;
 }
 
+// More weighted colours than categories allowed: the categories are the picture's inks
+// (ink_modes.h), the mixtures and edge colours of each going with it. Only a picture with more
+// inks than allowed falls back to the search for the least error with that many categories.
+static Partition categories_of(const DistinctColours& distinct, const WeightedColours& colours,
+                               const std::vector<int>& source, int limit, const CategoriserSettings& settings)
+{
+    const bool grey = all_grey(distinct, source);
+    if (colours.colour.size() <= static_cast<size_t>(limit) || limit == 1 || settings.merge_distance <= 0) {
+        return categories_without_near_duplicates(colours, limit, grey, settings);
+    }
+    std::vector<std::array<double, 3>> light;
+    for (const int d : source) {
+        const std::array<int, 3>& rgb = distinct.rgb[static_cast<size_t>(d)];
+        light.push_back({srgb_to_linear(rgb[0]), srgb_to_linear(rgb[1]), srgb_to_linear(rgb[2])});
+    }
+    const InkModes inks = find_inks(colours, light);
+    if (inks.count > limit) {
+        return categories_without_near_duplicates(colours, limit, grey, settings);
+    }
+    return partition_from_labels(colours, inks.label, inks.count);
+}
+
 Categorisation categorise_palette(const HistogramInput& input, const CategoriserSettings& settings)
 {
     const DistinctColours distinct = distinct_colours(input);
     std::vector<int> source;
     const WeightedColours colours = weighted_colours(distinct, source);
-    const Partition partition =
-        categories_without_near_duplicates(colours, input.category_limit, all_grey(distinct, source), settings);
+    const Partition partition = categories_of(distinct, colours, source, input.category_limit, settings);
 
     // Categories by falling weight; equal weights by their first colour in R, G, B order,
     // which does not depend on the order of the palette.

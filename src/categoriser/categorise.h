@@ -17,7 +17,7 @@ constexpr double NEAR_DUPLICATE_DISTANCE = 0.02;
 
 struct CategoriserSettings {
     SearchEffort effort;
-    double merge_distance = NEAR_DUPLICATE_DISTANCE; // 0: exactly the requested number, no merging
+    double merge_distance = NEAR_DUPLICATE_DISTANCE; // 0: exactly the requested number (no inks, no merging)
 };
 
 struct Categorisation {

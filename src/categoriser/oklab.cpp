@@ -115,8 +115,12 @@ static std::array<double, 3> times(const Matrix3& m, const std::array<double, 3>
 
 OklabColour srgb_to_oklab(const SrgbColour& colour)
 {
-    const std::array<double, 3> lms =
-        times(LINEAR_TO_LMS, {srgb_to_linear(colour.red), srgb_to_linear(colour.green), srgb_to_linear(colour.blue)});
+    return linear_to_oklab(srgb_to_linear(colour.red), srgb_to_linear(colour.green), srgb_to_linear(colour.blue));
+}
+
+OklabColour linear_to_oklab(double red, double green, double blue)
+{
+    const std::array<double, 3> lms = times(LINEAR_TO_LMS, {red, green, blue});
     const std::array<double, 3> lab =
         times(LMS_TO_OKLAB, {exact_cube_root(lms[0]), exact_cube_root(lms[1]), exact_cube_root(lms[2])});
     return {lab[0], lab[1], lab[2]};

@@ -27,6 +27,9 @@ double srgb_to_linear(double component);
 double linear_to_srgb(double linear);
 
 OklabColour srgb_to_oklab(const SrgbColour& colour);
+// Linear light, each component 0..1 (not clamped), to Oklab: light mixes linearly, so a
+// mixture of two colours is computed here and then looked at in Oklab.
+OklabColour linear_to_oklab(double red, double green, double blue);
 // Colours outside the sRGB gamut come back with each component clamped to 0..255.
 SrgbColour oklab_to_srgb(const OklabColour& colour);
 

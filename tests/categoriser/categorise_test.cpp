@@ -97,20 +97,23 @@ TEST(Categorise, ExactAnswersForTheSimpleCases)
 
 TEST(Categorise, DuplicatedPaletteColoursShareACategory)
 {
-    HistogramInput input = random_palette(41, 12);
-    // Copies of earlier entries with counts of their own, some 0.
-    ProjectRandom random(42);
-    for (size_t i = 128; i < PALETTE_SIZE; ++i) {
-        const PaletteCount& original = input.entries[random.below(128)];
-        input.entries[i] = {original.red, original.green, original.blue, static_cast<int64_t>(random.below(3) * 50)};
-    }
-    const Categorisation result = categorise_palette(input);
-    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
-        for (size_t j = i + 1; j < PALETTE_SIZE; ++j) {
-            const PaletteCount& p = input.entries[i];
-            const PaletteCount& q = input.entries[j];
-            if (p.red == q.red && p.green == q.green && p.blue == q.blue) {
-                ASSERT_EQ(result.category[i], result.category[j]) << i << " and " << j;
+    for (const int limit : {12, 80}) {
+        HistogramInput input = random_palette(41, limit);
+        // Copies of earlier entries with counts of their own, some 0.
+        ProjectRandom random(42);
+        for (size_t i = 128; i < PALETTE_SIZE; ++i) {
+            const PaletteCount& original = input.entries[random.below(128)];
+            input.entries[i] = {original.red, original.green, original.blue,
+                                static_cast<int64_t>(random.below(3) * 50)};
+        }
+        const Categorisation result = categorise_palette(input);
+        for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+            for (size_t j = i + 1; j < PALETTE_SIZE; ++j) {
+                const PaletteCount& p = input.entries[i];
+                const PaletteCount& q = input.entries[j];
+                if (p.red == q.red && p.green == q.green && p.blue == q.blue) {
+                    ASSERT_EQ(result.category[i], result.category[j]) << "K " << limit << ", " << i << " and " << j;
+                }
             }
         }
     }
@@ -118,7 +121,8 @@ TEST(Categorise, DuplicatedPaletteColoursShareACategory)
 
 TEST(Categorise, GreyPaletteReachesTheBruteForceOptimum)
 {
-    // Ten greys far enough apart that no categories merge; K from 2 to 5.
+    // Ten greys far enough apart that no categories merge; K from 2 to 5, asked for exactly
+    // (the greys between two heavier ones would otherwise be mixtures of them).
     const int levels[] = {0, 24, 52, 64, 100, 136, 148, 200, 228, 252};
     const int64_t counts[] = {40, 3, 17, 200, 9, 1, 66, 5, 120, 31};
     HistogramInput input;
@@ -134,7 +138,9 @@ TEST(Categorise, GreyPaletteReachesTheBruteForceOptimum)
     }
     for (int k = 2; k <= 5; ++k) {
         input.category_limit = k;
-        const Categorisation result = categorise_palette(input);
+        CategoriserSettings exactly;
+        exactly.merge_distance = 0;
+        const Categorisation result = categorise_palette(input, exactly);
         ASSERT_EQ(result.count, k);
         const double optimum = brute_force_optimum(colours, k);
         // The written labels, scored by the brute force's own error.
@@ -148,8 +154,12 @@ TEST(Categorise, GreyPaletteReachesTheBruteForceOptimum)
     }
 }
 
-TEST(Categorise, EveryColourZeroCountOnesIncludedLandsOnItsNearestCategory)
+TEST(Categorise, ZeroCountColoursLandOnTheirNearestCategory)
 {
+    // With K = 8 the random palettes hold more inks than categories and the search for the
+    // least error answers, which leaves every colour with its nearest centre; with K = 80 the
+    // inks are the categories, and a counted mixture goes to an ink it is made of, which need
+    // not be the nearest centroid.
     for (const uint64_t seed : {51u, 52u, 53u}) {
         for (const int limit : {8, 80}) {
             HistogramInput input = random_palette(seed, limit);
@@ -172,6 +182,9 @@ TEST(Categorise, EveryColourZeroCountOnesIncludedLandsOnItsNearestCategory)
                     if (squared_distance(lab, written[k]) < squared_distance(lab, written[nearest])) {
                         nearest = k;
                     }
+                }
+                if (limit == 80 && e.count > 0) {
+                    continue;
                 }
                 EXPECT_EQ(result.category[i], static_cast<int>(nearest) + 1)
                     << "seed " << seed << ", K " << limit << ", index " << i << (e.count == 0 ? " (count 0)" : "");
@@ -205,8 +218,9 @@ TEST(Categorise, WrittenCategoriesLieAtLeastAJustNoticeableDifferenceApart)
 
 TEST(Categorise, ResultDoesNotDependOnPaletteOrderOrOnTheScaleOfCounts)
 {
-    for (const uint64_t seed : {61u, 62u}) {
-        const HistogramInput input = random_palette(seed, 16);
+    // K = 16: more inks than categories, the search answers; K = 80: the inks are found.
+    for (const auto& [seed, limit] : {std::pair{61u, 16}, std::pair{62u, 16}, std::pair{63u, 80}, std::pair{64u, 80}}) {
+        const HistogramInput input = random_palette(seed, limit);
         const Categorisation result = categorise_palette(input);
 
         std::array<size_t, PALETTE_SIZE> order{};
@@ -250,8 +264,8 @@ TEST(Categorise, ResultDoesNotDependOnPaletteOrderOrOnTheScaleOfCounts)
 
 TEST(Categorise, CategoriesAreNumberedByFallingWeight)
 {
-    for (const uint64_t seed : {71u, 72u, 73u}) {
-        const HistogramInput input = random_palette(seed, 20);
+    for (const auto& [seed, limit] : {std::pair{71u, 20}, std::pair{72u, 20}, std::pair{73u, 80}, std::pair{74u, 80}}) {
+        const HistogramInput input = random_palette(seed, limit);
         const std::vector<int64_t> weights = category_weights(input, categorise_palette(input));
         EXPECT_TRUE(std::is_sorted(weights.rbegin(), weights.rend())) << "seed " << seed;
     }
@@ -302,4 +316,131 @@ TEST(Categorise, CountsUpToTheSigned32BitRangeAreWeighedExactly)
     EXPECT_NE(result.category[1], result.category[0]);
     const SrgbColour red = result.colour[static_cast<size_t>(result.category[0] - 1)];
     EXPECT_NEAR(red.red, 252.0, 1e-5);
+}
+
+// A printed picture's palette as a scan gives it: each ink with scanner shades a display step
+// around it, and the colours that mix two of them in light (halftone dots with paper
+// between, blurred edges) along the segments between, each lighter than both ends. More
+// colours than K = 80, so that the categoriser has to find the inks.
+struct PrintedPalette {
+    HistogramInput input;
+    std::vector<int> ink_of; // the ink each listed colour is made of mostly (index into the inks)
+    std::vector<bool> own;   // an ink or one of its shades, not a mixture
+    std::vector<size_t> ink_index; // the palette index of each ink itself
+    size_t listed = 0;
+};
+
+static double to_light(int component)
+{
+    return srgb_to_linear(static_cast<double>(component));
+}
+
+static PrintedPalette printed_palette(const std::vector<TestColour>& inks, bool every_neighbour,
+                                      const std::vector<double>& shares)
+{
+    PrintedPalette p;
+    std::vector<TestColour> colours;
+    const auto add = [&](TestColour c, int ink, bool own) {
+        colours.push_back(c);
+        p.ink_of.push_back(ink);
+        p.own.push_back(own);
+    };
+    for (size_t k = 0; k < inks.size(); ++k) {
+        const TestColour& ink = inks[k];
+        p.ink_index.push_back(colours.size());
+        add(ink, static_cast<int>(k), true);
+        for (int dr = -4; dr <= 4; dr += 4) {
+            for (int dg = -4; dg <= 4; dg += 4) {
+                for (int db = -4; db <= 4; db += 4) {
+                    const int steps = (dr != 0) + (dg != 0) + (db != 0);
+                    if (steps == 0 || (!every_neighbour && steps > 1)) {
+                        continue;
+                    }
+                    add({std::clamp(ink.red + dr, 0, 252), std::clamp(ink.green + dg, 0, 252),
+                         std::clamp(ink.blue + db, 0, 252), std::max<int64_t>(1, ink.count / (8 * steps))},
+                        static_cast<int>(k), true);
+                }
+            }
+        }
+    }
+    for (size_t k = 0; k < inks.size(); ++k) {
+        for (size_t m = k + 1; m < inks.size(); ++m) {
+            for (const double t : shares) {
+                const auto mix = [&](int a, int b) {
+                    return static_cast<int>(std::lround(linear_to_srgb((1 - t) * to_light(a) + t * to_light(b))));
+                };
+                const int64_t light = std::max<int64_t>(1, std::min(inks[k].count, inks[m].count) / 40);
+                add({mix(inks[k].red, inks[m].red), mix(inks[k].green, inks[m].green), mix(inks[k].blue, inks[m].blue),
+                     light},
+                    static_cast<int>(t < 0.5 ? k : m), false);
+            }
+        }
+    }
+    p.listed = colours.size();
+    EXPECT_LE(p.listed, PALETTE_SIZE);
+    p.input.category_limit = 80;
+    for (size_t i = 0; i < PALETTE_SIZE; ++i) {
+        const TestColour& c = colours[i < colours.size() ? i : 0];
+        p.input.entries[i] = {c.red, c.green, c.blue, i < colours.size() ? c.count : 0};
+    }
+    return p;
+}
+
+static const std::vector<double> NINE_SHARES{0.1, 0.2, 0.3, 0.4, 0.45, 0.6, 0.7, 0.8, 0.9};
+
+TEST(Categorise, MixturesGoToTheInksTheyAreMadeOf)
+{
+    // Paper and two inks, with their shades and the mixtures along all three segments.
+    const PrintedPalette p =
+        printed_palette({{244, 240, 228, 6000}, {32, 72, 168, 1500}, {208, 36, 40, 1000}}, true, NINE_SHARES);
+    const Categorisation result = categorise_palette(p.input);
+    ASSERT_EQ(result.count, 3);
+    for (size_t i = 0; i < p.listed; ++i) {
+        EXPECT_EQ(result.category[i], result.category[p.ink_index[static_cast<size_t>(p.ink_of[i])]])
+            << "colour " << i << (p.own[i] ? " (a shade)" : " (a mixture)");
+    }
+}
+
+TEST(Categorise, ARareDistinctInkKeepsItsCategory)
+{
+    // A road ink at 1 % of the pixels, far from paper, forest and water and from every
+    // segment between them.
+    const PrintedPalette p = printed_palette(
+        {{244, 240, 228, 6000}, {120, 180, 90, 2000}, {150, 200, 232, 1800}, {212, 28, 24, 100}}, true, NINE_SHARES);
+    const Categorisation result = categorise_palette(p.input);
+    ASSERT_EQ(result.count, 4);
+    const int road = result.category[p.ink_index[3]];
+    for (size_t i = 0; i < p.listed; ++i) {
+        if (p.own[i]) {
+            EXPECT_EQ(result.category[i] == road, p.ink_of[i] == 3) << "colour " << i;
+        }
+    }
+}
+
+TEST(Categorise, TheNumberOfCategoriesFollowsThePicture)
+{
+    // The same K = 80, a sheet of 5 inks and one of 10: as many categories as inks.
+    const std::vector<TestColour> ten{{244, 240, 228, 9000}, {120, 180, 90, 2000}, {150, 200, 232, 1800},
+                                      {236, 220, 140, 1500}, {212, 28, 24, 300},   {204, 168, 164, 1200},
+                                      {20, 64, 176, 250},    {112, 64, 24, 200},   {12, 12, 16, 400},
+                                      {104, 32, 120, 150}};
+    for (const size_t inks : {size_t{5}, size_t{10}}) {
+        const PrintedPalette p =
+            printed_palette(std::vector<TestColour>(ten.begin(), ten.begin() + static_cast<long>(inks)), inks == 5,
+                            inks == 5 ? std::vector<double>{0.2, 0.4, 0.6, 0.8} : std::vector<double>{0.25, 0.5, 0.75});
+        const Categorisation result = categorise_palette(p.input);
+        EXPECT_EQ(result.count, static_cast<int>(inks)) << inks << " inks";
+        for (size_t i = 0; i < p.listed; ++i) {
+            if (p.own[i]) {
+                EXPECT_EQ(result.category[i], result.category[p.ink_index[static_cast<size_t>(p.ink_of[i])]])
+                    << inks << " inks, colour " << i;
+            }
+        }
+        for (size_t k = 0; k < inks; ++k) {
+            for (size_t m = 0; m < k; ++m) {
+                EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]])
+                    << "inks " << m << ", " << k;
+            }
+        }
+    }
 }

@@ -63,12 +63,13 @@ TEST_F(ExportWalkthrough, LayersAfterTheEditorCarryItsColoursAndCoverEveryPixelO
     const PlainPcx map = plain_decode(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     ASSERT_TRUE(map.ok);
     const std::vector<TableLine> table = parse_table(read("map-categories/categories.csv"));
-    ASSERT_EQ(table.size(), 16u);
+    // The walkthrough's fragments hold three inks: three categories.
+    ASSERT_EQ(table.size(), 3u);
 
     // The colours are those the editor wrote into the palette: each
-    // category's indices all carry its colour, and the water has the etalon
-    // the walkthrough adjusted.
-    bool water = false;
+    // category's indices all carry its colour, and one has the etalon the
+    // walkthrough adjusted.
+    bool adjusted = false;
     std::vector<int> category_of(256, -1);
     for (const TableLine& t : table) {
         for (const int index : t.indices) {
@@ -76,9 +77,9 @@ TEST_F(ExportWalkthrough, LayersAfterTheEditorCarryItsColoursAndCoverEveryPixelO
             for (size_t c = 0; c < 3; ++c)
                 EXPECT_EQ(map.palette[static_cast<size_t>(index) * 3 + c], t.colour[c]) << "category " << t.category;
         }
-        water = water || t.colour == std::array<uint8_t, 3>{128, 170, 228};
+        adjusted = adjusted || t.colour == std::array<uint8_t, 3>{164, 202, 106};
     }
-    EXPECT_TRUE(water);
+    EXPECT_TRUE(adjusted);
     EXPECT_EQ(std::count(category_of.begin(), category_of.end(), -1), 0);
 
     const PngFrame classes = read_png_frame((folder / "map-categories/classes.png").string());
@@ -121,7 +122,7 @@ TEST_F(ExportWalkthrough, LayersAfterTheEditorCarryItsColoursAndCoverEveryPixelO
     for (const TableLine& t : table)
         counted += t.pixels;
     EXPECT_EQ(counted, total);
-    // The README shows this legend and the water's layer.
+    // The README shows this legend and one category's layer.
     const PngPicture legend = read_png_picture((folder / "map-categories/legend.png").string(), false);
     ASSERT_TRUE(legend.ok);
     const std::filesystem::path docs = std::filesystem::path(TAVRO_SOURCE) / "docs";

@@ -30,10 +30,11 @@ TEST_F(Walkthrough, GoesTheWholeRoadAndLeavesItsFiles)
     EXPECT_EQ(std::count(pro.begin(), pro.end(), '\n'), 257);
     EXPECT_FALSE(read("tavro.pr1").empty());
 
-    // Etalon 10 (water, 104 158 212) was raised by R twice, lowered by g and
-    // raised by I: 128 170 228.
+    // The two fragments hold three inks (and the blends of their borders), so
+    // three categories and three etalons. Etalon 2 (meadow, 140 190 90) was
+    // raised by R twice, lowered by g and raised by I: 164 202 106.
     const std::string etalons = read("tavronew.etl");
-    EXPECT_NE(etalons.find("\r\n128.0,  170.0,  228.0\r\n"), std::string::npos) << etalons;
+    EXPECT_NE(etalons.find("\r\n164.0,  202.0,  106.0\r\n"), std::string::npos) << etalons;
 
     // F10 rewrote the palette block only.
     const std::string edited = read("map.pcx");

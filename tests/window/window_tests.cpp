@@ -237,7 +237,7 @@ TEST_F(RealWindow, WalksTheWholeRoadByHandAsTheWalkthroughDoes)
     click(window, 232, 17);
     keys(window, "Return");
     click(window, 160, 110);
-    click(window, 292, 32);
+    click(window, 250, 20);
     keys(window, "R R g I Return F10");
     pause_ms(500);
     pointer_to(window, 319, 199);

@@ -1,0 +1,31 @@
+// How many inks a palette holds: the colours of a printed picture's scan are its inks and
+// tints, each spread by the scanner's noise into a cloud, plus the colours that mix two of
+// them (halftone dots with paper between, anti-aliased and blurred edges). The inks are the
+// peaks of the colours' weighted density; the mixtures go to an ink they are made of.
+#pragma once
+
+#include "partition.h"
+
+#include <array>
+#include <vector>
+
+struct InkSettings {
+    double spacing_factor = 2.0; // bandwidth = this times the median nearest-neighbour distance,
+    double min_bandwidth = 0.02; // within these limits (Oklab units)
+    double max_bandwidth = 0.05;
+    double max_mixture_residual = 0.03; // a mixture lies within a bandwidth of the mixed colour, at most this
+    double valley_share = 0.5;      // peaks whose valley keeps this share of the lower peak are one ink
+    double satellite_reach = 3.0;   // a peak within this many bandwidths of another
+    double satellite_weight_ratio = 0.1; // and lighter than this share of it is part of its cloud
+};
+
+struct InkModes {
+    int count = 0;          // number of inks
+    std::vector<int> label; // ink 0..count-1 of each colour, numbered by first colour
+    double bandwidth = 0;
+};
+
+// `light` holds each colour's linear RGB (0..1), in which light mixes. Needs at least one
+// colour; every weight positive.
+InkModes find_inks(const WeightedColours& colours, const std::vector<std::array<double, 3>>& light,
+                   const InkSettings& settings = {});
