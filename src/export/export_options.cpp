@@ -1,5 +1,7 @@
 #include "export_options.h"
 
+#include "layer_cleanup.h"
+
 namespace {
 
 // "--name VALUE" or "--name=VALUE"; `at` moves past what was taken.
@@ -25,6 +27,29 @@ bool take_value(const std::vector<std::string>& arguments, size_t& at, const std
             return false;
         }
     }
+    return true;
+}
+
+// The size of --clean-size: decimal digits only, 1..CLEANUP_SIZE_LIMIT.
+bool take_clean_size(const std::string& text, int32_t& size, std::string& error)
+{
+    const std::string limits = "от 1 до " + std::to_string(CLEANUP_SIZE_LIMIT);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        // The message stays one line whatever the argument holds.
+        std::string shown = text;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        error = "размер чистки «" + shown + "» не число пикселей " + limits;
+        return false;
+    }
+    const size_t digits = text.find_first_not_of('0');
+    if (digits == std::string::npos || text.size() - digits > 6 ||
+        std::stol(text.substr(digits)) > CLEANUP_SIZE_LIMIT) {
+        error = "размер чистки " + text + " пикселей вне пределов " + limits;
+        return false;
+    }
+    size = static_cast<int32_t>(std::stol(text.substr(digits)));
     return true;
 }
 
@@ -62,6 +87,26 @@ bool parse_export_options(const std::vector<std::string>& arguments, ExportOptio
         }
         if (argument == "--version") {
             options.version = true;
+            continue;
+        }
+        if (argument == "--clean") {
+            options.clean = true;
+            continue;
+        }
+        if (argument == "--clean-size" || argument.rfind("--clean-size=", 0) == 0) {
+            std::string size;
+            if (argument == "--clean-size") {
+                if (at + 1 >= arguments.size()) {
+                    error = "после --clean-size нужен размер в пикселях";
+                    return false;
+                }
+                size = arguments[++at];
+            } else {
+                size = argument.substr(std::string("--clean-size=").size());
+            }
+            if (!take_clean_size(size, options.clean_size, error))
+                return false;
+            options.clean = true;
             continue;
         }
         bool matched = false;

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of tavro-export.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ struct ExportOptions {
     std::string out_dir;  // empty: the image's name without its extension, then "-categories"
     bool tiff = false;
     bool svg = false;
+    // --clean: small pieces given to the category around them; --clean-size
+    // sets the size (and implies --clean), 0 the default for the dpi.
+    bool clean = false;
+    int32_t clean_size = 0;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -27,11 +27,12 @@ constexpr int WORD_BITS = static_cast<int>(sizeof(potrace_word) * 8);
 // The category's pixels as potrace's bitmap: row r of the image is the
 // bitmap's row r, so the traced coordinates are the image's, y downwards.
 // Left to right is the top bit of each word downwards.
-bool fill_bitmap(const ExportImage& image, const ExportCategories& categories, int category,
-                 std::vector<potrace_word>& words, potrace_bitmap_t& bitmap)
+bool fill_bitmap(const CategoryRowSource& source, int category, std::vector<potrace_word>& words,
+                 potrace_bitmap_t& bitmap)
 {
-    RowStream rows;
-    if (open_export_rows(image, rows) != 0)
+    const ExportImage& image = source.image();
+    const std::unique_ptr<CategoryRows> rows = source.open();
+    if (!rows)
         return false;
     bitmap.w = image.width;
     bitmap.h = image.height;
@@ -39,10 +40,12 @@ bool fill_bitmap(const ExportImage& image, const ExportCategories& categories, i
     words.assign(static_cast<size_t>(bitmap.dy) * static_cast<size_t>(image.height), 0);
     const auto wanted = static_cast<uint8_t>(category);
     for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* line = next_row(rows);
+        const uint8_t* line = rows->next_row();
+        if (!line)
+            return false;
         potrace_word* out = words.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.dy);
         for (int32_t x = 0; x < image.width; ++x) {
-            if (categories.of_index[line[x]] == wanted)
+            if (line[x] == wanted)
                 out[x / WORD_BITS] |= potrace_word{1} << (WORD_BITS - 1 - x % WORD_BITS);
         }
     }
@@ -140,10 +143,11 @@ void write_paths(PathText& text, const potrace_path_t* path)
 
 }  // namespace
 
-bool write_category_svg(const std::string& path, const ExportImage& image, const ExportCategories& categories,
-                        const std::vector<int64_t>& pixels, const std::function<void(double)>& traced,
-                        std::string& error)
+bool write_category_svg(const std::string& path, const CategoryRowSource& source, const std::vector<int64_t>& pixels,
+                        const std::function<void(double)>& traced, std::string& error)
 {
+    const ExportImage& image = source.image();
+    const ExportCategories& categories = source.categories();
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         error = write_error(path);
@@ -182,7 +186,7 @@ bool write_category_svg(const std::string& path, const ExportImage& image, const
                      colour.b);
         if (pixels[static_cast<size_t>(k)] > 0) {
             potrace_bitmap_t bitmap{};
-            if (!fill_bitmap(image, categories, k, words, bitmap)) {
+            if (!fill_bitmap(source, k, words, bitmap)) {
                 error = "не открывается снова " + image.path;
                 return false;
             }
