@@ -61,6 +61,8 @@ public:
           group_rows_(CLEAN_BLOCK_ROWS * static_cast<int32_t>(blocks_.size())),
           workers_(static_cast<unsigned>(blocks_.size()))
     {
+        for (BlockCleanup& block : blocks_)
+            block.reserve(CLEAN_BLOCK_ROWS + 2 * margin_, image.width);
         for (Group& group : groups_) {
             group.input.resize(static_cast<size_t>(group_rows_ + 2 * margin_) * width_);
             group.output.resize(static_cast<size_t>(group_rows_) * width_);

@@ -32,23 +32,43 @@ void join(std::vector<int32_t>& parent, int32_t a, int32_t b)
 
 CleanupOptions cleanup_options(int32_t dpi, int32_t size)
 {
+    const double pixels_a_mm = (dpi > 0 ? dpi : CLEANUP_DPI_UNKNOWN) / 25.4;
     CleanupOptions options;
     if (size <= 0) {
-        const double across = 0.5 / 25.4 * (dpi > 0 ? dpi : CLEANUP_DPI_UNKNOWN);
+        const double across = 0.5 * pixels_a_mm;
         size = std::max(1, static_cast<int32_t>(std::lround(std::numbers::pi / 4 * across * across)));
     }
     options.size = std::min(size, CLEANUP_SIZE_LIMIT);
-    // The diameter of a disc of `size` pixels, twice, rounded up.
-    const double diameter = std::sqrt(4.0 * options.size / std::numbers::pi);
-    options.length = static_cast<int32_t>(std::ceil(2.0 * diameter - 1e-9));
+    options.length = std::max(2, static_cast<int32_t>(std::lround(1.0 * pixels_a_mm)));
+    options.thickness = std::max(1, static_cast<int32_t>(std::lround(0.35 * pixels_a_mm)));
     return options;
 }
 
-// A small piece spans fewer than `length` rows, its neighbours lie within
-// `length` rows of it, and theirs within `length` more; the two rows more
-// hold the sides of the outermost ones. Whatever reaches the margin's edge
-// is then too tall to be small, and is kept as the whole image would keep it.
-int32_t margin_rows(const CleanupOptions& options) { return 3 * options.length + 2; }
+int32_t CleanupOptions::span() const
+{
+    // Shorter than `length`, or shorter than size / thickness: a piece that
+    // long and at least that thick would have more than `size` pixels.
+    return std::max(length, (size + thickness - 1) / thickness);
+}
+
+// A small piece spans fewer than span() rows, its neighbours lie within
+// span() rows of it, and theirs within span() more; the two rows more hold
+// the sides of the outermost ones. Whatever reaches the margin's edge is
+// then too tall to be small, and is kept as the whole image would keep it.
+int32_t margin_rows(const CleanupOptions& options) { return 3 * options.span() + 2; }
+
+void BlockCleanup::reserve(int32_t rows, int32_t width)
+{
+    const size_t most = static_cast<size_t>(rows) * static_cast<size_t>(width);
+    row_runs_.reserve(static_cast<size_t>(rows) + 1);
+    for (std::vector<int32_t>* runs : {&run_left_, &run_end_, &run_piece_, &run_above_, &run_below_, &piece_runs_,
+                                      &piece_runs_first_, &piece_runs_next_})
+        runs->reserve(most + 1);
+    run_category_.reserve(most);
+    pieces_.reserve(most);
+    border_.reserve(256);
+    touched_.reserve(256);
+}
 
 void BlockCleanup::find_runs(const uint8_t* rows, int32_t width, int32_t row_count)
 {
@@ -159,14 +179,16 @@ void BlockCleanup::measure_pieces(int32_t row_count, bool cut_above, bool cut_be
     piece_runs_first_.assign(pieces_.size() + 1, 0);
     for (size_t i = 0; i < pieces_.size(); ++i) {
         Piece& p = pieces_[i];
-        if (p.pixels > options.size || std::max(p.right - p.left, p.bottom - p.top) + 1 >= options.length)
+        const int32_t longer_side = std::max(p.right - p.left, p.bottom - p.top) + 1;
+        const bool line = longer_side >= options.length && p.pixels <= longer_side * options.thickness;
+        if (p.pixels > options.size || line)
             p.small = false;
         p.result = p.category;
         piece_runs_first_[i + 1] = piece_runs_first_[i] + (p.small ? p.runs : 0);
     }
     // The runs of each small piece, in order.
     piece_runs_.resize(static_cast<size_t>(piece_runs_first_.back()));
-    std::vector<int32_t>& next = run_above_scratch_;
+    std::vector<int32_t>& next = piece_runs_next_;
     next.assign(piece_runs_first_.begin(), piece_runs_first_.end() - 1);
     for (size_t run = 0; run < run_piece_.size(); ++run) {
         const auto piece = static_cast<size_t>(run_piece_[run]);
@@ -230,8 +252,8 @@ int16_t BlockCleanup::longest_border(int32_t piece, bool second_round)
 void BlockCleanup::decide(int32_t block_top, int32_t block_bottom, const CleanupOptions& options)
 {
     // First round: the small pieces of the block and those beside them.
-    const int32_t near_top = block_top - options.length;
-    const int32_t near_bottom = block_bottom + options.length;
+    const int32_t near_top = block_top - options.span();
+    const int32_t near_bottom = block_bottom + options.span();
     for (size_t i = 0; i < pieces_.size(); ++i) {
         Piece& p = pieces_[i];
         if (p.small && p.bottom >= near_top && p.top <= near_bottom)

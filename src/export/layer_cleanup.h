@@ -6,10 +6,10 @@
 // few their pixels.
 //
 // The rules, which depend only on the image and the options:
-// - A piece is small when it has at most `size` pixels and the longer side
-//   of its bounding box is shorter than `length`. Everything else is kept
-//   as it is: a piece that reaches `length` in either direction is a line or
-//   a letter, a piece of more than `size` pixels is an area.
+// - A piece is small when it has at most `size` pixels and is no line: a
+//   line (or a letter) is a piece whose bounding box's longer side reaches
+//   `length` and which is on average at most `thickness` pixels thick (its
+//   pixels over that side). Everything else is kept as it is.
 // - A small piece goes to the category of the kept pieces it shares the
 //   longest border with (pixel sides, 4-adjacent pairs), the lower category
 //   number on a tie.
@@ -18,12 +18,13 @@
 //   neighbours were given; when none of them was given one either, it stays.
 // - A small piece with no neighbour at all (the whole image) stays.
 //
-// Rows are cleaned a block of `block_rows` at a time, from the block's rows
-// and `margin_rows()` rows above and below it, which hold every piece the
-// rules can look at from inside the block: a small piece is shorter than
-// `length`, and the decision about it looks two pieces away. So the rows
-// are the same bytes whatever the block's height and however the rows are
-// later batched, and memory grows with the image's width, never its height.
+// Rows are cleaned a block of rows at a time, from the block's rows and
+// `margin_rows()` rows above and below it, which hold every piece the rules
+// can look at from inside the block: a small piece spans fewer than
+// `span()` rows, and the decision about it looks two pieces away. So the
+// rows are the same bytes whatever the block's height and however the rows
+// are later batched, and memory grows with the image's width, never its
+// height.
 #include <cstdint>
 #include <vector>
 
@@ -33,19 +34,25 @@ struct CleanupOptions {
     // dpi): below the smallest area a map prints, above the specks a scan's
     // noise and the remnants of a halftone screen leave.
     int32_t size = 0;
-    // A piece whose bounding box's longer side reaches this many pixels is
-    // a line or lettering and is kept: twice the disc's diameter, rounded
-    // up (1 mm at the default size).
+    // 1 mm at the dpi (12 pixels at 300 dpi): the smallest lettering a map
+    // prints is some 1.5 mm tall, and a stroke shorter than this is a speck.
     int32_t length = 0;
+    // 0.35 mm at the dpi (4 pixels at 300 dpi): a line or a letter's stroke
+    // is thinner. It matters only for a size above some 3 x length pixels:
+    // a piece of `size` pixels or fewer and `length` long is thinner still.
+    int32_t thickness = 0;
+
+    // A small piece spans fewer rows (and columns) than this.
+    int32_t span() const;
 };
 
-// The largest --clean-size taken: its window is some 700 rows.
-inline constexpr int32_t CLEANUP_SIZE_LIMIT = 10000;
+// The largest --clean-size taken: at 300 dpi its window is some 2000 rows.
+inline constexpr int32_t CLEANUP_SIZE_LIMIT = 1000;
 // The resolution taken when the header gives none (or two different ones).
 inline constexpr int32_t CLEANUP_DPI_UNKNOWN = 300;
 
-// The size and length for `size` pixels (1..CLEANUP_SIZE_LIMIT), or for the
-// default at `dpi` when `size` is 0.
+// The rules at `dpi` (CLEANUP_DPI_UNKNOWN when 0 or less), with the size
+// `size` (1..CLEANUP_SIZE_LIMIT) or, when 0, the default at that dpi.
 CleanupOptions cleanup_options(int32_t dpi, int32_t size);
 
 // The rows above and below a block that its decisions may look at.
@@ -56,6 +63,12 @@ int32_t margin_rows(const CleanupOptions& options);
 // its margins, 28 a piece.
 class BlockCleanup {
 public:
+    // Takes room once for blocks and margins of up to `rows` rows of `width`
+    // pixels, as many runs and pieces as they can hold. Untouched room costs
+    // address space only: resident memory is what the blocks use, and it
+    // stays the same whatever the order the threads take them in.
+    void reserve(int32_t rows, int32_t width);
+
     // `rows`: the category rows first_row .. end_row - 1 of an image of
     // `width` x `height`, which include the block's rows block_first ..
     // block_end - 1 and margin_rows() rows on either side (fewer at the
@@ -87,7 +100,7 @@ private:
     // piece_runs_first_[p + 1] - 1 in piece_runs_.
     std::vector<int32_t> piece_runs_first_;
     std::vector<int32_t> piece_runs_;
-    std::vector<int32_t> run_above_scratch_;
+    std::vector<int32_t> piece_runs_next_;
     int32_t width_ = 0;
     std::vector<Piece> pieces_;
     std::vector<int32_t> border_;     // by category, while one piece is judged
