@@ -812,7 +812,6 @@ TEST_F(Export, CleanMemoryDoesNotGrowWithTheImagesHeight)
     }
     // 15 times the rows; the same window.
     EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 2000 rows, " << peak[1] << " kB for 30000";
-    std::printf("%ld kB for 2000 rows, %ld kB for 30000\n", peak[0], peak[1]);
 }
 
 TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
