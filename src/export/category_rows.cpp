@@ -190,5 +190,5 @@ int32_t CategoryRowSource::window_rows() const
 {
     if (!cleanup_)
         return 0;
-    return CLEAN_BLOCK_ROWS * static_cast<int32_t>(clean_threads()) + 2 * margin_rows(*cleanup_);
+    return 2 * (CLEAN_BLOCK_ROWS * static_cast<int32_t>(clean_threads()) + 2 * margin_rows(*cleanup_));
 }

@@ -35,9 +35,10 @@ public:
     const ExportImage& image() const { return image_; }
     const ExportCategories& categories() const { return categories_; }
 
-    // The rows the clean-up holds at a time (its window); 0 without it.
-    // Memory for them is some 21 bytes a pixel of a row at worst, a row of
-    // noise, and 2 for rows of areas and lines.
+    // The rows the clean-up holds at a time (its window), 0 without it:
+    // two groups of blocks and their margins, besides the runs and pieces of
+    // each block (at worst, on noise, some 13 kB a pixel of the width in
+    // all, far less on a map).
     int32_t window_rows() const;
 
 private:

@@ -59,8 +59,8 @@ CleanupOptions cleanup_options(int32_t dpi, int32_t size);
 int32_t margin_rows(const CleanupOptions& options);
 
 // The cleaning of one block of rows. Its scratch is kept from one block to
-// the next: memory is some 16 bytes a run of equal pixels in the block and
-// its margins, 28 a piece.
+// the next: memory is some 25 bytes a run of equal pixels in the block and
+// its margins, and 40 a piece.
 class BlockCleanup {
 public:
     // Takes room once for blocks and margins of up to `rows` rows of `width`

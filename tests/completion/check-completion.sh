@@ -87,7 +87,13 @@ check "$pcx" tavro-export --result j.pr1 --out maps --svg ""
 check "$folders" tavro-export --out ""
 check "$everything" tavro-export --result ""
 check "" tavro-export a.pcx ""
-check "--help
+check "" tavro-export --clean-size ""
+check "$pcx" tavro-export --clean-size 40 ""
+check "--clean
+--clean-size" tavro-export --cl
+check "--clean
+--clean-size
+--help
 --out
 --quiet
 --result
