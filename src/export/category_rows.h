@@ -34,6 +34,8 @@ public:
 
     const ExportImage& image() const { return image_; }
     const ExportCategories& categories() const { return categories_; }
+    // Whether the rows are cleaned (each open() then cleans them afresh).
+    bool cleaned() const { return cleanup_.has_value(); }
 
     // The rows the clean-up holds at a time (its window), 0 without it:
     // two groups of blocks and their margins, besides the runs and pieces of

@@ -2,8 +2,10 @@
 // categories.svg: each category's regions traced by libpotrace into filled
 // paths, in image pixel coordinates (viewBox 0 0 W H, y downwards), one
 // group a category, the category with the most pixels first. One
-// category's bitmap, one bit a pixel, is in memory at a time; the rows are
-// taken from the source once more for each.
+// category's bitmap, one bit a pixel, is in memory at a time, and the rows
+// are taken from the source once more for each; cleaned rows, which cost a
+// clean-up each time, fill the bitmaps of as many categories as 64 MB hold
+// in one pass.
 #include <cstdint>
 #include <functional>
 #include <string>
