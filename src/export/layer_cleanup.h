@@ -38,15 +38,16 @@ struct CleanupOptions {
     // prints is some 1.5 mm tall, and a stroke shorter than this is a speck.
     int32_t length = 0;
     // 0.35 mm at the dpi (4 pixels at 300 dpi): a line or a letter's stroke
-    // is thinner. It matters only for a size above some 3 x length pixels:
-    // a piece of `size` pixels or fewer and `length` long is thinner still.
+    // is thinner. It matters only for a size above thickness x length
+    // pixels (48 at 300 dpi): a piece of `size` pixels or fewer and `length`
+    // long is thinner still.
     int32_t thickness = 0;
 
     // A small piece spans fewer rows (and columns) than this.
     int32_t span() const;
 };
 
-// The largest --clean-size taken: at 300 dpi its window is some 2000 rows.
+// The largest --clean-size taken: at 300 dpi its margins are 752 rows.
 inline constexpr int32_t CLEANUP_SIZE_LIMIT = 1000;
 // The resolution taken when the header gives none (or two different ones).
 inline constexpr int32_t CLEANUP_DPI_UNKNOWN = 300;
