@@ -1,15 +1,19 @@
 // tavro-export's reading side: the image, the georeferencing beside it and
 // the categoriser's result it is given, judged and read as the exporter does,
-// then every row decoded and counted into the categories. The input is three
+// then every row decoded and counted into the categories, and, for an image
+// of up to 2^20 pixels, cleaned as --clean cleans it: as many rows, every
+// pixel a category, and the counts summing to the image. The input is three
 // parts, each a 2-byte little-endian length and that many bytes: tavro.pr1,
 // the image's world file, its .prj (an empty part: no such file); then the
 // PCX file.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "category_colours.h"
+#include "category_rows.h"
 #include "csv_table.h"
 #include "export_image.h"
 #include "export_result.h"
@@ -137,5 +141,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         counted += n;
     FUZZ_CHECK(counted == decoded);
     FUZZ_CHECK(!category_table(categories, pixels, decoded).empty());
+
+    if (int64_t{image.width} * image.height <= DECODED_PIXELS) {
+        const CategoryRowSource source(image, categories, cleanup_options(image.hdpi, 0));
+        const std::unique_ptr<CategoryRows> cleaned = source.open();
+        FUZZ_CHECK(cleaned != nullptr);
+        int64_t cleaned_pixels = 0;
+        for (int32_t y = 0; y < image.height; ++y) {
+            const uint8_t* line = cleaned->next_row();
+            FUZZ_CHECK(line != nullptr);
+            for (int32_t x = 0; x < image.width; ++x)
+                FUZZ_CHECK(line[x] < categories.count);
+            cleaned_pixels += image.width;
+        }
+        FUZZ_CHECK(cleaned->next_row() == nullptr);
+        FUZZ_CHECK(cleaned_pixels == decoded);
+    }
     return 0;
 }

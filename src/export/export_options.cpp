@@ -1,5 +1,34 @@
 #include "export_options.h"
 
+#include "layer_cleanup.h"
+
+namespace {
+
+// The size of --clean-size: decimal digits only, 1..CLEANUP_SIZE_LIMIT.
+bool take_clean_size(const std::string& text, int32_t& size, std::string& error)
+{
+    const std::string limits = "от 1 до " + std::to_string(CLEANUP_SIZE_LIMIT);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        // The message stays one line whatever the argument holds.
+        std::string shown = text;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        error = "размер чистки «" + shown + "» не число пикселей " + limits;
+        return false;
+    }
+    const size_t digits = text.find_first_not_of('0');
+    if (digits == std::string::npos || text.size() - digits > 6 ||
+        std::stol(text.substr(digits)) > CLEANUP_SIZE_LIMIT) {
+        error = "размер чистки " + text + " пикселей вне пределов " + limits;
+        return false;
+    }
+    size = static_cast<int32_t>(std::stol(text.substr(digits)));
+    return true;
+}
+
+}  // namespace
+
 ToolCommand parse_export_options(const std::vector<std::string>& arguments, ExportOptions& options, std::string& error)
 {
     ToolOptions line("tavro-export");
@@ -8,6 +37,12 @@ ToolCommand parse_export_options(const std::vector<std::string>& arguments, Expo
         .name("--colours-from", options.colours_from)
         .flag("--tiff", options.tiff)
         .flag("--svg", options.svg)
+        .flag("--clean", options.clean)
+        .value("--clean-size", "после --clean-size нужен размер в пикселях",
+               [&](std::string_view size, std::string& refusal) {
+                   options.clean = true;
+                   return take_clean_size(std::string(size), options.clean_size, refusal);
+               })
         .flag("--quiet", options.quiet)
         .alias("-q", "--quiet")
         .alias("-h", "--help");

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of tavro-export.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct ExportOptions {
     std::string colours_from;  // empty: the categories' colours from the image's own palette
     bool tiff = false;
     bool svg = false;
+    // --clean: small pieces given to the category around them; --clean-size
+    // sets the size (and implies --clean), 0 the default for the dpi.
+    bool clean = false;
+    int32_t clean_size = 0;
     bool quiet = false;
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "category_colours.h"
+#include "category_rows.h"
 #include "csv_table.h"
 #include "export_image.h"
 #include "export_options.h"
@@ -100,6 +101,11 @@ int run_export(const std::vector<std::string>& arguments)
     }
     const ExportCategories categories = export_categories(result, coloured);
     const std::optional<GeoReference> georeference = read_image_georeference(options.image_path);
+    std::optional<CleanupOptions> cleanup;
+    if (options.clean)
+        cleanup = cleanup_options(image.hdpi == image.vdpi ? image.hdpi : 0, options.clean_size);
+    // Every file takes its rows from here, cleaned or not.
+    const CategoryRowSource source(image, categories, cleanup);
     const int64_t total = int64_t{image.width} * image.height;
 
     if (!make_output_folder(options.out_dir, error)) {
@@ -176,7 +182,7 @@ int run_export(const std::vector<std::string>& arguments)
     };
     const auto end_bar = [&](bool complete) { complete ? bar.finish() : bar.interrupt(); };
     bar.start("Слои   ", image.height, image.width);
-    written = write_layers(image, categories, layers, pixels, [&](int32_t rows) { show_rows(rows); }, error);
+    written = write_layers(source, layers, pixels, [&](int32_t rows) { show_rows(rows); }, error);
     end_bar(written);
     if (!written)
         return refuse_output(error);
@@ -193,7 +199,7 @@ int run_export(const std::vector<std::string>& arguments)
     if (options.svg) {
         rows_shown = 0;
         bar.start("Контуры", image.height, image.width);
-        written = write_category_svg(svg_file, image, categories, pixels,
+        written = write_category_svg(svg_file, source, pixels,
                                      [&](double done) { show_rows(static_cast<int64_t>(done * image.height)); }, error);
         end_bar(written);
         if (!written)

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "category_colours.h"
-#include "export_image.h"
+#include "category_rows.h"
 
 struct LayerFiles {
     std::string classes;             // classes.png
@@ -16,8 +15,9 @@ struct LayerFiles {
     std::vector<std::string> tiffs;  // category-NN.tif, one per category, or none
 };
 
-// Fills `pixels` (one count per category). `rows_done` is called now and
-// then with the rows written so far. False with `error` set when a file
-// cannot be written.
-bool write_layers(const ExportImage& image, const ExportCategories& categories, const LayerFiles& files,
-                  std::vector<int64_t>& pixels, const std::function<void(int32_t)>& rows_done, std::string& error);
+// Takes the rows from `source` once. Fills `pixels` (one count per
+// category, of the rows written). `rows_done` is called now and then with
+// the rows written so far. False with `error` set when a file cannot be
+// written.
+bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std::vector<int64_t>& pixels,
+                  const std::function<void(int32_t)>& rows_done, std::string& error);

@@ -3,6 +3,7 @@
 #include <potracelib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -24,29 +25,34 @@ struct FileClose {
 
 constexpr int WORD_BITS = static_cast<int>(sizeof(potrace_word) * 8);
 
-// The category's pixels as potrace's bitmap: row r of the image is the
-// bitmap's row r, so the traced coordinates are the image's, y downwards.
-// Left to right is the top bit of each word downwards.
-bool fill_bitmap(const ExportImage& image, const ExportCategories& categories, int category,
-                 std::vector<potrace_word>& words, potrace_bitmap_t& bitmap)
+// The pixels of each category in `wanted` as potrace's bitmap words, from
+// one pass over the rows: row r of the image is the bitmap's row r, so the
+// traced coordinates are the image's, y downwards. Left to right is the top
+// bit of each word downwards.
+bool fill_bitmaps(const CategoryRowSource& source, const std::vector<int>& wanted,
+                  std::vector<std::vector<potrace_word>>& words)
 {
-    RowStream rows;
-    if (open_export_rows(image, rows) != 0)
+    const ExportImage& image = source.image();
+    const std::unique_ptr<CategoryRows> rows = source.open();
+    if (!rows)
         return false;
-    bitmap.w = image.width;
-    bitmap.h = image.height;
-    bitmap.dy = (image.width + WORD_BITS - 1) / WORD_BITS;
-    words.assign(static_cast<size_t>(bitmap.dy) * static_cast<size_t>(image.height), 0);
-    const auto wanted = static_cast<uint8_t>(category);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* line = next_row(rows);
-        potrace_word* out = words.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.dy);
-        for (int32_t x = 0; x < image.width; ++x) {
-            if (categories.of_index[line[x]] == wanted)
-                out[x / WORD_BITS] |= potrace_word{1} << (WORD_BITS - 1 - x % WORD_BITS);
-        }
+    const auto dy = static_cast<size_t>((image.width + WORD_BITS - 1) / WORD_BITS);
+    std::array<potrace_word*, 256> bitmap_of{};
+    for (const int k : wanted) {
+        std::vector<potrace_word>& bitmap = words[static_cast<size_t>(k)];
+        bitmap.assign(dy * static_cast<size_t>(image.height), 0);
+        bitmap_of[static_cast<size_t>(k)] = bitmap.data();
     }
-    bitmap.map = words.data();
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* line = rows->next_row();
+        if (!line)
+            return false;
+        const size_t row_at = static_cast<size_t>(y) * dy;
+        for (int32_t x = 0; x < image.width; ++x)
+            if (potrace_word* bitmap = bitmap_of[line[x]])
+                bitmap[row_at + static_cast<size_t>(x / WORD_BITS)] |= potrace_word{1}
+                                                                        << (WORD_BITS - 1 - x % WORD_BITS);
+    }
     return true;
 }
 
@@ -140,10 +146,11 @@ void write_paths(PathText& text, const potrace_path_t* path)
 
 }  // namespace
 
-bool write_category_svg(const std::string& path, const ExportImage& image, const ExportCategories& categories,
-                        const std::vector<int64_t>& pixels, const std::function<void(double)>& traced,
-                        std::string& error)
+bool write_category_svg(const std::string& path, const CategoryRowSource& source, const std::vector<int64_t>& pixels,
+                        const std::function<void(double)>& traced, std::string& error)
 {
+    const ExportImage& image = source.image();
+    const ExportCategories& categories = source.categories();
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         error = write_error(path);
@@ -165,7 +172,14 @@ bool write_category_svg(const std::string& path, const ExportImage& image, const
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
                  "viewBox=\"0 0 %d %d\">\n",
                  image.width, image.height, image.width, image.height);
-    std::vector<potrace_word> words;
+    // Cleaned rows cost a clean-up each time they are taken, so then the
+    // bitmaps of several categories are filled in one pass, within
+    // CLEANED_BITMAP_BYTES; otherwise one category's at a time.
+    constexpr size_t CLEANED_BITMAP_BYTES = size_t{64} << 20;
+    const size_t bitmap_bytes = static_cast<size_t>((image.width + WORD_BITS - 1) / WORD_BITS) *
+                                static_cast<size_t>(image.height) * sizeof(potrace_word);
+    const size_t per_pass = source.cleaned() ? std::max<size_t>(1, CLEANED_BITMAP_BYTES / bitmap_bytes) : 1;
+    std::vector<std::vector<potrace_word>> words(static_cast<size_t>(categories.count));
     // The tracer reports its progress through each category's share.
     param->progress.callback = [](double progress, void* data) {
         (*static_cast<const std::function<void(double)>*>(data))(progress);
@@ -181,13 +195,24 @@ bool write_category_svg(const std::string& path, const ExportImage& image, const
         std::fprintf(file.get(), "<g id=\"category-%02d\" fill=\"#%02x%02x%02x\">\n", k + 1, colour.r, colour.g,
                      colour.b);
         if (pixels[static_cast<size_t>(k)] > 0) {
-            potrace_bitmap_t bitmap{};
-            if (!fill_bitmap(image, categories, k, words, bitmap)) {
-                error = "не открывается снова " + image.path;
-                return false;
+            if (words[static_cast<size_t>(k)].empty()) {
+                // This category and the next ones in order, up to per_pass.
+                std::vector<int> wanted;
+                for (size_t at = static_cast<size_t>(done); at < order.size() && wanted.size() < per_pass; ++at)
+                    if (pixels[static_cast<size_t>(order[at])] > 0)
+                        wanted.push_back(order[at]);
+                if (!fill_bitmaps(source, wanted, words)) {
+                    error = "не открывается снова " + image.path;
+                    return false;
+                }
             }
+            potrace_bitmap_t bitmap{};
+            bitmap.w = image.width;
+            bitmap.h = image.height;
+            bitmap.dy = (image.width + WORD_BITS - 1) / WORD_BITS;
+            bitmap.map = words[static_cast<size_t>(k)].data();
             std::unique_ptr<potrace_state_t, StateFree> state(potrace_trace(param.get(), &bitmap));
-            words = {};
+            words[static_cast<size_t>(k)] = {};
             if (!state || state->status != POTRACE_STATUS_OK) {
                 error = "трассировщику не хватило памяти на класс " + std::to_string(k + 1);
                 return false;

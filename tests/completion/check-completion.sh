@@ -94,7 +94,13 @@ check "$pcx" tavro-export --result j.pr1 --out maps --svg ""
 check "$folders" tavro-export --out ""
 check "$everything" tavro-export --result ""
 check "" tavro-export a.pcx ""
-check "--colours-from
+check "" tavro-export --clean-size ""
+check "$pcx" tavro-export --clean-size 40 ""
+check "--clean
+--clean-size" tavro-export --cl
+check "--clean
+--clean-size
+--colours-from
 --help
 --out
 --quiet

@@ -434,6 +434,14 @@ TEST_F(ExportRefusals, RefuseWithOneLineAndWriteNothing)
         {"two images", good, "map.pcx map.pcx", 1, "лишний аргумент"},
         {"unknown option", good, "--png map.pcx", 1, "неизвестный ключ --png"},
         {"result option without a name", good, "map.pcx --result", 1, "после --result нужно имя"},
+        {"clean size without a number", good, "map.pcx --clean-size", 1, "после --clean-size нужен размер"},
+        {"clean size not a number", good, "--clean-size abc map.pcx", 1, "размер чистки «abc» не число пикселей"},
+        {"clean size negative", good, "--clean-size=-5 map.pcx", 1, "«-5» не число пикселей от 1 до 1000"},
+        {"clean size with a fraction", good, "--clean-size 2.5 map.pcx", 1, "«2.5» не число пикселей"},
+        {"clean size empty", good, "--clean-size= map.pcx", 1, "«» не число пикселей"},
+        {"clean size 0", good, "--clean --clean-size 0 map.pcx", 1, "размер чистки 0 пикселей вне пределов от 1 до 1000"},
+        {"clean size above the limit", good, "--clean-size 1001 map.pcx", 1, "1001 пикселей вне пределов"},
+        {"clean size far above the limit", good, "--clean-size 99999999999999999999 map.pcx", 1, "вне пределов"},
         {"missing image", bad_image(""), "none.pcx", 2, "не открывается изображение none.pcx"},
         {"empty image", bad_image(""), "map.pcx", 2, "заголовок негоден (код -5)"},
         {"not a PCX file", bad_image(std::string(200, 'x')), "map.pcx", 2, "(код -5)"},
@@ -630,6 +638,211 @@ TEST_F(Export, PrintsItsVersionAndUsage)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Использование: tavro-export [--result ФАЙЛ]", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// A sheet as a digitiser meets it, 60 x 200 at 300 dpi (specks of at most
+// 27 pixels; lines and letters from 12 pixels long): forest (index 1,
+// category 1) above, water (3, category 3) below, and in them what --clean
+// must remove and what it must keep. Specks are category 2 (index 2), the
+// line and the letter category 4 (index 4).
+struct CleanSheet {
+    static constexpr int WIDTH = 60, HEIGHT = 200;
+    IndexedImage image;
+    std::vector<uint8_t> cleaned;  // the categories, 1-based, --clean should give
+
+    void set(int x, int y, uint8_t index, uint8_t after)
+    {
+        image.pixels[static_cast<size_t>(y * WIDTH + x)] = index;
+        cleaned[static_cast<size_t>(y * WIDTH + x)] = after;
+    }
+
+    CleanSheet()
+    {
+        image.width = WIDTH;
+        image.height = HEIGHT;
+        image.pixels.resize(WIDTH * HEIGHT);
+        cleaned.resize(WIDTH * HEIGHT);
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                set(x, y, y < 100 ? 1 : 3, y < 100 ? 1 : 3);
+        for (size_t i = 0; i < 768; ++i)
+            image.palette[i] = static_cast<uint8_t>(i % 3 == 0 ? i / 3 : 90);
+        // A speck of two pixels, and one across rows 63 and 64, where the
+        // export's first batch of rows ends.
+        set(10, 20, 2, 1);
+        set(11, 20, 2, 1);
+        set(40, 63, 2, 1);
+        set(40, 64, 2, 1);
+        // A hole of forest in the water across rows 127 and 128, where the
+        // clean-up's first block ends.
+        for (int y = 127; y <= 128; ++y)
+            for (int x = 30; x <= 31; ++x)
+                set(x, y, 1, 3);
+        // A dot in a ring of specks: the ring goes to the forest around it,
+        // and the dot, with no forest beside it, with the ring.
+        for (int y = 40; y <= 42; ++y)
+            for (int x = 10; x <= 12; ++x)
+                set(x, y, x == 11 && y == 41 ? 4 : 2, 1);
+        // A speck on the border of forest and water, three pixel sides on
+        // each: the tie goes to the lower category number, the forest.
+        set(50, 99, 2, 1);
+        set(50, 100, 2, 1);
+        // A one-pixel line across the sheet, and a diagonal one of 14 pixels
+        // whose pixels touch at their corners only.
+        for (int x = 0; x < WIDTH; ++x)
+            set(x, 80, 4, 4);
+        for (int i = 0; i < 14; ++i)
+            set(45 + i, 30 + i, 2, 2);
+        // A letter T in one-pixel strokes, 9 x 14: 22 pixels, fewer than a
+        // speck may have, but as tall as lettering.
+        for (int x = 20; x <= 28; ++x)
+            set(x, 150, 4, 4);
+        for (int y = 151; y <= 163; ++y)
+            set(24, y, 4, 4);
+        // A blob of 6 x 6: above the speck size at 300 dpi.
+        for (int y = 50; y <= 55; ++y)
+            for (int x = 20; x <= 25; ++x)
+                set(x, y, 2, 2);
+    }
+};
+
+std::vector<int> sheet_categories()
+{
+    std::vector<int> categories(256, 1);
+    categories[2] = 2;
+    categories[3] = 3;
+    categories[4] = 4;
+    return categories;
+}
+
+const std::vector<std::array<float, 3>> SHEET_COLOURS = {{0, 120, 0}, {200, 0, 0}, {0, 0, 200}, {0, 0, 0}};
+
+// classes.png, each mask and the table agree with `expected` (1-based
+// categories a pixel), and the counts sum to the image.
+::testing::AssertionResult layers_are(const fs::path& out, const std::vector<uint8_t>& expected, int width,
+                                      int height, const std::string& csv)
+{
+    const PngFrame classes = read_png_frame((out / "classes.png").string());
+    if (classes.width != width || classes.height != height)
+        return ::testing::AssertionFailure() << "classes.png is " << classes.width << " x " << classes.height;
+    int64_t sum = 0;
+    for (int k = 1; k <= 4; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "category-%02d.png", k);
+        const PngPicture mask = read_png_picture((out / name).string(), true);
+        int64_t black = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t want = expected[static_cast<size_t>(y * width + x)];
+                if (classes.at(x, y) + 1 != want)
+                    return ::testing::AssertionFailure() << "classes.png at " << x << "," << y << " holds category "
+                                                         << classes.at(x, y) + 1 << ", not " << int{want};
+                if ((*mask.at(x, y) == 0) != (want == k))
+                    return ::testing::AssertionFailure() << name << " at " << x << "," << y;
+                black += want == k;
+            }
+        const std::string line = "\n" + std::to_string(k) + ",";
+        const size_t at = csv.find(line);
+        if (at == std::string::npos)
+            return ::testing::AssertionFailure() << "no line for category " << k << " in\n" << csv;
+        const size_t pixels_at = csv.find(',', csv.find(',', csv.find(',', at + line.size()) + 1) + 1) + 1;
+        if (std::stoll(csv.substr(pixels_at)) != black)
+            return ::testing::AssertionFailure() << "category " << k << ": the table says " << csv.substr(pixels_at)
+                                                 << ", the mask " << black;
+        sum += black;
+    }
+    if (sum != int64_t{width} * height)
+        return ::testing::AssertionFailure() << "the counts sum to " << sum;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Export, CleanRemovesSpecksAndFillsHolesButKeepsLinesAndLetters)
+{
+    const CleanSheet sheet;
+    write_pcx("sheet.pcx", sheet.image);
+    write("tavro.pr1", result_text(SHEET_COLOURS, sheet_categories()));
+    const RunResult r = export_run("--clean --tiff --svg --quiet sheet.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(layers_are(folder / "sheet-categories", sheet.cleaned, CleanSheet::WIDTH, CleanSheet::HEIGHT,
+                           read("sheet-categories/categories.csv")));
+    // The TIFF masks and the legend describe the same layers.
+    const TiffMask tiff = read_tiff_mask((folder / "sheet-categories/category-02.tif").string());
+    ASSERT_TRUE(tiff.ok);
+    EXPECT_EQ(std::count(tiff.black.begin(), tiff.black.end(), 1),
+              std::count(sheet.cleaned.begin(), sheet.cleaned.end(), 2));
+    // The vectors: the water's hole is gone, so its group is one ring.
+    const std::string svg = read("sheet-categories/categories.svg");
+    const size_t water = svg.find("<g id=\"category-03\"");
+    ASSERT_NE(water, std::string::npos);
+    const std::string water_group = svg.substr(water, svg.find("</g>", water) - water);
+    EXPECT_EQ(std::count(water_group.begin(), water_group.end(), 'M'), 2) << water_group;  // water, and the T in it
+
+    // Without --clean, the layers are the image's.
+    ASSERT_EQ(export_run("--quiet --out plain sheet.pcx").status, 0);
+    std::vector<uint8_t> plain(sheet.image.pixels.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(sheet_categories()[sheet.image.pixels[i]]);
+    EXPECT_TRUE(layers_are(folder / "plain", plain, CleanSheet::WIDTH, CleanSheet::HEIGHT,
+                           read("plain/categories.csv")));
+}
+
+// The speck size follows the header's dpi, and --clean-size sets it.
+TEST_F(Export, CleanSizeFollowsTheResolutionOrTheOption)
+{
+    struct Case {
+        const char* name;
+        int dpi;
+        const char* arguments;
+        bool blob_removed;
+        bool letter_removed;  // and the diagonal line: 14 pixels long
+    };
+    const Case cases[] = {
+        {"300 dpi: at most 27 pixels, lines from 12", 300, "--clean", false, false},
+        {"600 dpi: at most 110 pixels, lines from 24", 600, "--clean", true, true},
+        {"no dpi: as at 300", 0, "--clean", false, false},
+        {"40 pixels", 300, "--clean-size 40", true, false},
+        {"40 pixels, after an equals sign", 300, "--clean-size=40", true, false},
+        {"35 pixels", 300, "--clean --clean-size 35", false, false},
+        {"1000 pixels: the lines stay", 300, "--clean-size 1000", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanSheet sheet;
+        PcxWriteOptions options;
+        options.hdpi = options.vdpi = c.dpi;
+        write_pcx("sheet.pcx", sheet.image, options);
+        write("tavro.pr1", result_text(SHEET_COLOURS, sheet_categories()));
+        const RunResult r = export_run(std::string(c.arguments) + " --quiet --out out sheet.pcx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (c.blob_removed)
+            for (int y = 50; y <= 55; ++y)
+                for (int x = 20; x <= 25; ++x)
+                    sheet.cleaned[static_cast<size_t>(y * CleanSheet::WIDTH + x)] = 1;
+        if (c.letter_removed) {
+            for (int i = 0; i < 14; ++i)
+                sheet.cleaned[static_cast<size_t>((30 + i) * CleanSheet::WIDTH + 45 + i)] = 1;
+            for (int y = 150; y <= 163; ++y)
+                for (int x = 20; x <= 28; ++x)
+                    sheet.cleaned[static_cast<size_t>(y * CleanSheet::WIDTH + x)] = 3;
+        }
+        EXPECT_TRUE(
+            layers_are(folder / "out", sheet.cleaned, CleanSheet::WIDTH, CleanSheet::HEIGHT, read("out/categories.csv")));
+    }
+}
+
+TEST_F(Export, CleanMemoryDoesNotGrowWithTheImagesHeight)
+{
+    long peak[2] = {0, 0};
+    const int heights[2] = {2000, 30000};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "tall-" + std::to_string(i) + ".pcx";
+        write_pcx(name, patterned_image(1000, heights[i]));
+        write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
+        ASSERT_EQ(run_measured(folder.string(), "--quiet --clean " + name, peak[i]), 0);
+    }
+    // 15 times the rows; the same window.
+    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 2000 rows, " << peak[1] << " kB for 30000";
 }
 
 TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
