@@ -1,0 +1,1 @@
+// GeoPackage tests follow
