@@ -52,6 +52,10 @@ bool parse_export_options(const std::vector<std::string>& arguments, ExportOptio
             options.svg = true;
             continue;
         }
+        if (argument == "--gpkg") {
+            options.gpkg = true;
+            continue;
+        }
         if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
             continue;

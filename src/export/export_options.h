@@ -11,6 +11,7 @@ struct ExportOptions {
     std::string out_dir;  // empty: the image's name without its extension, then "-categories"
     bool tiff = false;
     bool svg = false;
+    bool gpkg = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -13,6 +13,7 @@
 #include "export_options.h"
 #include "export_result.h"
 #include "export_texts.h"
+#include "georeference.h"
 #include "layer_pass.h"
 #include "legend_picture.h"
 #include "output_folder.h"
@@ -78,6 +79,10 @@ int run_export(const std::vector<std::string>& arguments)
         return EXIT_BAD_INPUT;
     }
     const ExportCategories categories = export_categories(result, image);
+    std::vector<std::string> warnings;
+    const std::optional<GeoReference> place = read_georeference_beside(options.image_path, warnings);
+    for (const std::string& warning : warnings)
+        print_refusal(warning);
     const int64_t total = int64_t{image.width} * image.height;
 
     if (!make_output_folder(options.out_dir, error)) {
@@ -119,6 +124,18 @@ int run_export(const std::vector<std::string>& arguments)
     }
     if (reserved && options.svg)
         reserved = reserve("categories.svg", svg_file);
+    if (reserved && options.gpkg) {
+        // GDAL creates the GeoPackage itself and refuses a file already
+        // there, so only the name is reserved; SQLite keeps its journal
+        // beside it while the features go in.
+        GuardedReplacement& file = pending.emplace_back();
+        reserved = file.begin_name(folder + "/categories.gpkg", {"-journal"});
+        if (reserved)
+            layers.polygons = file.file().temporary_path();
+        else
+            error = write_error(folder + "/categories.gpkg", file.error_number());
+        layers.place = place;
+    }
     if (!reserved) {
         print_refusal(error);
         return EXIT_BAD_OUTPUT;

@@ -10,7 +10,8 @@
 
 std::string export_usage_text()
 {
-    return "Использование: tavro-export [--result ФАЙЛ] [--out ПАПКА] [--tiff] [--svg] [--quiet] ИЗОБРАЖЕНИЕ.pcx\n"
+    return "Использование: tavro-export [--result ФАЙЛ] [--out ПАПКА] [--tiff] [--svg] [--gpkg] [--quiet]\n"
+           "                    ИЗОБРАЖЕНИЕ.pcx\n"
            "Выводит каждый класс цветов изображения отдельным слоем: по изображению\n"
            "и результату классификации tavro.pr1 (после F5 и редактора tavro).\n"
            "\n"
@@ -18,6 +19,7 @@ std::string export_usage_text()
            "  --out ПАПКА    куда писать (по умолчанию ИМЯ-categories в текущей папке)\n"
            "  --tiff         ещё и маски в TIFF со сжатием CCITT G4\n"
            "  --svg          ещё и контуры классов в categories.svg\n"
+           "  --gpkg         ещё и полигоны классов в categories.gpkg (GeoPackage для ГИС)\n"
            "  --quiet        без полосы хода работы\n"
            "  --help         эта справка\n"
            "  --version      версия программы\n"

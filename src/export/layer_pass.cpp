@@ -2,14 +2,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include "batch_workers.h"
+#include "geopackage_output.h"
 #include "output_folder.h"
 #include "png_output.h"
+#include "polygon_trace.h"
 #include "tiff_output.h"
+
+namespace {
+
+std::string colour_text(const Rgb8& colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    return text;
+}
+
+}  // namespace
 
 bool write_layers(const ExportImage& image, const ExportCategories& categories, const LayerFiles& files,
                   std::vector<int64_t>& pixels, const std::function<void(int32_t)>& rows_done, std::string& error)
@@ -31,6 +45,20 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     if (!classes.open(files.classes, image.width, image.height, PngOutput::Kind::INDEXED_8, class_palette, dpi)) {
         error = write_error(files.classes);
         return false;
+    }
+    // The polygons are traced from classes.png's rows, by a job of their own.
+    const bool tracing = !files.polygons.empty();
+    GeoPackageOutput polygons;
+    std::unique_ptr<PolygonTracer> tracer;
+    if (tracing) {
+        std::vector<std::string> colours;
+        for (const Rgb8& colour : categories.colours)
+            colours.push_back(colour_text(colour));
+        if (!polygons.open(files.polygons, files.place, std::move(colours))) {
+            error = "не записать " + files.polygons + ": " + polygons.detail();
+            return false;
+        }
+        tracer = std::make_unique<PolygonTracer>(image.width, polygons);
     }
     std::vector<std::unique_ptr<PngOutput>> masks;
     std::vector<std::unique_ptr<TiffOutput>> tiffs;
@@ -89,15 +117,24 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
         }
     };
 
-    const int jobs = static_cast<int>(1 + count + tiffs.size());
+    // The tracing, the longest job, goes first when there is one; then
+    // classes.png, the PNG masks and the TIFF masks.
+    const int file_jobs = static_cast<int>(1 + count + tiffs.size());
+    const int jobs = file_jobs + (tracing ? 1 : 0);
     // Per file, 0 or the errno of its failed write: errno is the writing
     // thread's own, gone by the time the main one reports.
-    std::vector<int> failed(static_cast<size_t>(jobs), 0);
+    std::vector<int> failed(static_cast<size_t>(file_jobs), 0);
+    bool tracing_failed = false;
     std::vector<std::vector<uint8_t>> inverted(tiffs.size(), std::vector<uint8_t>(mask_bytes));
     const Batch* written = nullptr;
     const std::function<void(int)> write_batch = [&](int job) {
-        const auto j = static_cast<size_t>(job);
         const Batch& batch = *written;
+        if (tracing && job == 0) {
+            for (size_t r = 0; r < batch.rows && !tracing_failed; ++r)
+                tracing_failed = !tracer->add_row(batch.classes.data() + r * width);
+            return;
+        }
+        const auto j = static_cast<size_t>(tracing ? job - 1 : job);
         for (size_t r = 0; r < batch.rows && !failed[j]; ++r) {
             bool ok = true;
             errno = 0;
@@ -131,6 +168,10 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
         if (next_y < image.height)
             decode_batch(batches[b ^ 1], next_y);
         workers.wait();
+        if (tracing_failed) {
+            error = "не записать " + files.polygons + ": " + polygons.detail();
+            return false;
+        }
         for (size_t j = 0; j < failed.size(); ++j)
             if (failed[j]) {
                 error = write_error(job_file(j), failed[j]);
@@ -141,6 +182,11 @@ bool write_layers(const ExportImage& image, const ExportCategories& categories, 
     }
     for (size_t index = 0; index < 256; ++index)
         pixels[categories.of_index[index]] += index_counts[index];
+
+    if (tracing && (!tracer->finish() || !polygons.finish())) {
+        error = "не записать " + files.polygons + ": " + polygons.detail();
+        return false;
+    }
 
     if (!classes.finish()) {
         error = write_error(files.classes);

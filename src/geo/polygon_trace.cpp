@@ -312,11 +312,13 @@ struct PolygonTracer::State {
         bool edge[4];
         for (int i = 0; i < 4; ++i)
             edge[i] = label[i] != label[(i + 1) & 3];
-        const bool saddle = label[0] == label[2] && label[1] == label[3];
         struct Passage {
             int edge[2];
             int side[2];
             int32_t slot[2];
+            // Its label lies on two diagonal pixels here and on neither of
+            // the others: its region may pass this point twice.
+            bool diagonal;
         };
         Passage passages[4];
         int count = 0;
@@ -326,7 +328,9 @@ struct PolygonTracer::State {
             int j = q;
             while (!edge[(j + 3) & 3])
                 j = (j + 3) & 3;
-            passages[count++] = {{q, (j + 3) & 3}, {q, j}, {NO_END, NO_END}};
+            const bool diagonal = label[(q + 2) & 3] == label[q] && label[(q + 1) & 3] != label[q] &&
+                                  label[(q + 3) & 3] != label[q];
+            passages[count++] = {{q, (j + 3) & 3}, {q, j}, {NO_END, NO_END}, diagonal};
         }
         // The ends arriving here wait in slots of their own, so that no end
         // leaving is put where one arriving has still to be taken from.
@@ -352,7 +356,7 @@ struct PolygonTracer::State {
                 slots[static_cast<size_t>(passage.slot[0])] = slots[static_cast<size_t>(passage.slot[1])] = NO_END;
                 add_corner(a, point);
                 const bool closes = a >> 1 == b >> 1;
-                join(a, b, closes ? region_at(x, passage.side[0]) : 0, saddle);
+                join(a, b, closes ? region_at(x, passage.side[0]) : 0, passage.diagonal);
             } else if (in0 || in1) {
                 const int h = in0 ? 0 : 1;
                 const int32_t end = slots[static_cast<size_t>(passage.slot[h])];
@@ -360,12 +364,12 @@ struct PolygonTracer::State {
                 if (!straight)
                     add_corner(end, point);
                 hang(end, slot_of(x, passage.edge[h ^ 1], passage.side[h ^ 1]));
-                if (saddle)
+                if (passage.diagonal)
                     mark_pinched(end);
             } else {
                 const int32_t chain = new_chain();
                 chains[static_cast<size_t>(chain)].tail.push_back(point);
-                chains[static_cast<size_t>(chain)].pinched = saddle;
+                chains[static_cast<size_t>(chain)].pinched = passage.diagonal;
                 hang(chain * 2, slot_of(x, passage.edge[0], passage.side[0]));
                 hang(chain * 2 + 1, slot_of(x, passage.edge[1], passage.side[1]));
             }

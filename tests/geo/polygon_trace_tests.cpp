@@ -161,6 +161,8 @@ const TraceCase TRACE_CASES[] = {
     {"HoleTouchingTheOuterRing", {"000", "010", "100"}, {{0, 6, {4}}, {1, 4, {}}, {1, 4, {}}}},
     // Two holes meeting at a corner are two holes.
     {"HolesTouchingAtACorner", {"0000", "0100", "0010", "0000"}, {{0, 4, {4, 4}}, {1, 4, {}}, {1, 4, {}}}},
+    // The same where the two holes hold different labels.
+    {"HolesOfTwoLabelsTouchingAtACorner", {"0000", "0100", "0020", "0000"}, {{0, 4, {4, 4}}, {1, 4, {}}, {2, 4, {}}}},
     // A staircase of one label on another: every step a vertex pair.
     {"Staircase", {"0111", "0011", "0001"}, {{0, 8, {}}, {1, 8, {}}}},
 };
@@ -198,8 +200,8 @@ TEST(Tracer, StopsWhenTheSinkRefuses)
     EXPECT_FALSE(tracer.add_row(row));
 }
 
-// A larger pseudo-random grid of three labels, where saddles, holes and
-// merges occur by the hundred: the same checks as the table, without the
+// A larger pseudo-random grid of three labels, where diagonal touches,
+// holes and merges occur by the hundred: the same checks as the table, without the
 // counts.
 TEST(Tracer, NoiseComesBackPixelForPixel)
 {
@@ -209,7 +211,9 @@ TEST(Tracer, NoiseComesBackPixelForPixel)
         std::string line;
         for (int x = 0; x < 30; ++x) {
             state = state * 1103515245u + 12345u;
-            line += static_cast<char>('0' + (state >> 16) % 3);
+            // Mostly 0, so that specks of 1 and 2 lie in it as holes.
+            const uint32_t draw = (state >> 16) % 10;
+            line += static_cast<char>('0' + (draw < 6 ? 0 : draw < 8 ? 1 : 2));
         }
         grid.push_back(line);
     }
