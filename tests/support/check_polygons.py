@@ -6,7 +6,8 @@
 LABELS is the label picture as GDAL reads it (classes.png, or a PGM): value v
 is category v + 1. Checks that the layer "categories" has the fields category
 and colour (the picture's palette colour as #rrggbb when it has a palette),
-that every polygon is valid (GEOS through OGR) and turns at every vertex, that
+that every polygon is valid (GEOS through OGR), turns at every vertex and has
+its outer ring counter-clockwise and its holes clockwise, that
 each category's area is its pixel count times the pixel's area, that
 rasterising the layer at the pixel centres gives the picture back exactly,
 and that the layer's CRS is the one given (or none is given). Prints one line
@@ -74,6 +75,10 @@ def main():
         for r in range(geometry.GetGeometryCount()):
             ring = geometry.GetGeometryRef(r)
             points = ring.GetPoints()[:-1]
+            doubled = sum(points[i - 1][0] * points[i][1] - points[i][0] * points[i - 1][1]
+                          for i in range(len(points)))
+            if (doubled < 0) != (r > 0):
+                problems.append(f"feature {feature.GetFID()}: ring {r} turns the wrong way")
             for i in range(len(points)):
                 (ax, ay), (bx, by), (cx, cy) = points[i - 1][:2], points[i][:2], points[(i + 1) % len(points)][:2]
                 cross = (bx - ax) * (cy - by) - (by - ay) * (cx - bx)
