@@ -87,7 +87,8 @@ check "$pcx" tavro-export --result j.pr1 --out maps --svg ""
 check "$folders" tavro-export --out ""
 check "$everything" tavro-export --result ""
 check "" tavro-export a.pcx ""
-check "--help
+check "--gpkg
+--help
 --out
 --quiet
 --result
