@@ -744,4 +744,34 @@ TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
     EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 30000";
 }
 
+// Blocks of 16 x 16 pixels of pseudo-random palette indices: polygons of a
+// few blocks each, as many more of them as the image is taller.
+IndexedImage block_image(int width, int height)
+{
+    IndexedImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t block = static_cast<uint32_t>((y / 16) * 7919 + (x / 16)) * 2654435761u;
+            block ^= block >> 13;
+            image.pixels.push_back(static_cast<uint8_t>(block >> 7));
+        }
+    return image;
+}
+
+TEST_F(Export, PolygonsTakeNoMoreMemoryForATallerImage)
+{
+    long peak[2] = {0, 0};
+    const int heights[2] = {1000, 16000};
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "blocks-" + std::to_string(i) + ".pcx";
+        write_pcx(name, block_image(1000, heights[i]));
+        ASSERT_EQ(run_measured(folder.string(), "--quiet --gpkg " + name, peak[i]), 0);
+    }
+    // 16 times the rows and the polygons; the same rows and edges open.
+    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 16000";
+}
+
 }  // namespace
