@@ -6,7 +6,8 @@
 #   --bench  also what `make bench` needs: Google Benchmark, the peers that
 #            bench/compare runs side by side (Pillow for Debian's python3,
 #            netpbm's pcxtoppm, GNU time for peak memory, pngquant for the
-#            importer), and what
+#            importer, gdal_polygonize.py and GDAL's Python bindings for the
+#            exporter's polygons), and what
 #            bench/categoriser lists in DEBIAN_PACKAGES
 #   --test-clang  what --test installs, and clang 14 for `make test-clang`
 #   --fuzz   also what `make fuzz` needs: clang 14, its runtimes for libFuzzer
@@ -32,6 +33,8 @@ case "${1:-}" in
     packages="$packages libbenchmark-dev python3-pil netpbm time potrace"
     # the importer's peers: speed (bench/import-speed) and quality (bench/import)
     packages="$packages pngquant imagemagick-6.q16"
+    # the exporter's GeoPackage peer (gdal_polygonize.py) and its reader
+    packages="$packages gdal-bin python3-gdal"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi
