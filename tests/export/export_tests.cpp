@@ -762,6 +762,11 @@ IndexedImage block_image(int width, int height)
 
 TEST_F(Export, PolygonsTakeNoMoreMemoryForATallerImage)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks aside (256 MB of them) and GDAL
+    // frees some for every feature: the peak says nothing of the program.
+    GTEST_SKIP() << "peak memory under AddressSanitizer";
+#endif
     long peak[2] = {0, 0};
     const int heights[2] = {1000, 16000};
     write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
