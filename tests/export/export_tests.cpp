@@ -687,11 +687,13 @@ TEST_F(Export, SignalDuringThePolygonsLeavesNoTemporaryFileNorJournal)
                 return true;
         return false;
     };
-    for (int i = 0; i < 1000 && !journal_there(); ++i)
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && !journal_there() && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
         usleep(10000);
+    ASSERT_EQ(ended, 0) << "the run ended first, status " << status;
     ASSERT_TRUE(journal_there());
     kill(child, SIGTERM);
-    int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
