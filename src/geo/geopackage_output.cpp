@@ -59,6 +59,7 @@ GeoPackageOutput::~GeoPackageOutput()
         GDALClose(dataset_);
 }
 
+// GDAL's own words when it gave any, else the step that failed.
 bool GeoPackageOutput::fail(const std::string& what)
 {
     failed_ = true;
@@ -79,35 +80,35 @@ bool GeoPackageOutput::open(const std::string& path, const std::optional<GeoRefe
 
     GDALDriver* driver = geopackage_driver();
     if (!driver || !driver->GetMetadataItem(GDAL_DCAP_CREATE) || !driver->GetMetadataItem(GDAL_DCAP_VECTOR))
-        return fail("GDAL without the GeoPackage driver");
+        return fail("в GDAL нет драйвера GeoPackage");
     dataset_ = driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (!dataset_)
-        return fail("GDAL cannot create the file");
+        return fail("GDAL не создаёт файл");
     GDALDataset* file = dataset(dataset_);
     if (!file->TestCapability(ODsCCreateLayer) || !file->TestCapability(ODsCTransactions))
-        return fail("the GeoPackage driver cannot create a layer in one transaction");
+        return fail("драйвер GeoPackage не пишет слой одной транзакцией");
 
     std::unique_ptr<OGRSpatialReference> crs;
     if (place && !place->crs_wkt.empty()) {
         crs = std::make_unique<OGRSpatialReference>();
         crs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
         if (crs->importFromWkt(place->crs_wkt.c_str()) != OGRERR_NONE)
-            return fail("the CRS is no WKT GDAL reads");
+            return fail("система координат не в том WKT, что читает GDAL");
     }
     const char* const options[] = {"FID=fid", "GEOMETRY_NAME=geom", nullptr};
     layer_ = file->CreateLayer(LAYER_NAME, crs.get(), wkbPolygon, const_cast<char**>(options));
     if (!layer_)
-        return fail("GDAL cannot create the layer");
+        return fail("GDAL не создаёт слой");
     OGRLayer* polygons = layer(layer_);
     if (!polygons->TestCapability(OLCSequentialWrite) || !polygons->TestCapability(OLCCreateField))
-        return fail("the layer takes no features");
+        return fail("слой не принимает объекты");
     OGRFieldDefn category("category", OFTInteger);
     OGRFieldDefn colour("colour", OFTString);
     colour.SetWidth(7);
     if (polygons->CreateField(&category) != OGRERR_NONE || polygons->CreateField(&colour) != OGRERR_NONE)
-        return fail("GDAL cannot create the fields");
+        return fail("GDAL не создаёт поля");
     if (file->StartTransaction() != OGRERR_NONE)
-        return fail("GDAL cannot start the transaction");
+        return fail("GDAL не начинает транзакцию");
     feature_ = OGRFeature::CreateFeature(polygons->GetLayerDefn());
     return true;
 }
@@ -140,7 +141,7 @@ bool GeoPackageOutput::add_polygon(const TracedPolygon& polygon)
     row->SetField(1, polygon.label < colours_.size() ? colours_[polygon.label].c_str() : "");
     row->SetGeometryDirectly(shape.release());
     if (layer(layer_)->CreateFeature(row) != OGRERR_NONE)
-        return fail("GDAL cannot add a polygon");
+        return fail("GDAL не добавляет полигон");
     return true;
 }
 
@@ -150,7 +151,7 @@ bool GeoPackageOutput::finish()
     if (failed_ || !dataset_)
         return false;
     if (dataset(dataset_)->CommitTransaction() != OGRERR_NONE)
-        return fail("GDAL cannot commit the polygons");
+        return fail("GDAL не сохраняет полигоны");
     OGRFeature::DestroyFeature(feature(feature_));
     feature_ = nullptr;
     // Closing writes the spatial index and the file's last pages; a failure
