@@ -55,7 +55,8 @@ test-clang:
 
 # make bench: a Release build in $(BENCH_BUILD) with Google Benchmark, the
 # reference images made there on demand, the benchmark cases (also written to
-# $(BENCH_BUILD)/bench-results.json), bench/compare, the importer's colour
+# $(BENCH_BUILD)/bench-results.json), bench/compare, tavro-export against its
+# peers (bench/export: the layers, the vectors, the GeoPackage), the importer's colour
 # quality (bench/import), and the categoriser's own benchmark when
 # bench/categoriser has one, then the map classes (bench/map-classes: tavro's
 # chain beside k-means and the majority filter on printed maps).
@@ -70,6 +71,8 @@ bench:
 	bench/compare $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target tavro_export
 	bench/export/export_compare $(BENCH_BUILD)
+	cmake --build $(BENCH_BUILD) --target tavro_export tavro-import import_bench_scan tavro_categoriser
+	bench/export/gpkg_compare $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target import_bench_tools
 	sh bench/import/run_quality.sh $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target tavro-import import_bench_scan

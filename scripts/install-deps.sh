@@ -6,9 +6,10 @@
 #   --bench  also what `make bench` needs: Google Benchmark, the peers that
 #            bench/compare runs side by side (Pillow for Debian's python3,
 #            netpbm's pcxtoppm, GNU time for peak memory, pngquant for the
-#            importer), what bench/categoriser lists in DEBIAN_PACKAGES, and
-#            the map classes' peers (numpy, SciPy, scikit-learn, otb-bin's
-#            otbcli_ClassificationMapRegularization)
+#            importer), what bench/categoriser lists in DEBIAN_PACKAGES, the
+#            map classes' peers (numpy, SciPy, scikit-learn, otb-bin's
+#            otbcli_ClassificationMapRegularization), and gdal_polygonize.py
+#            and GDAL's Python bindings for the exporter's polygons
 #   --test-clang  what --test installs, and clang 14 for `make test-clang`
 #   --fuzz   also what `make fuzz` needs: clang 14, its runtimes for libFuzzer
 #            and the sanitizers (libclang-rt-14-dev, which clang-14 only
@@ -35,6 +36,8 @@ case "${1:-}" in
     packages="$packages pngquant imagemagick-6.q16"
     # bench/map-classes: the sheets, the measures and the peers
     packages="$packages python3-numpy python3-scipy python3-sklearn otb-bin"
+    # the exporter's GeoPackage peer (gdal_polygonize.py) and its reader
+    packages="$packages gdal-bin python3-gdal"
     if [ -f "$here/bench/categoriser/DEBIAN_PACKAGES" ]; then
         packages="$packages $(grep -v '^[[:space:]]*#' "$here/bench/categoriser/DEBIAN_PACKAGES" | tr '\n' ' ')"
     fi

@@ -37,6 +37,7 @@ ToolCommand parse_export_options(const std::vector<std::string>& arguments, Expo
         .name("--colours-from", options.colours_from)
         .flag("--tiff", options.tiff)
         .flag("--svg", options.svg)
+        .flag("--gpkg", options.gpkg)
         .flag("--clean", options.clean)
         .value("--clean-size", "после --clean-size нужен размер в пикселях",
                [&](std::string_view size, std::string& refusal) {

@@ -18,6 +18,7 @@ struct ExportOptions {
     // sets the size (and implies --clean), 0 the default for the dpi.
     bool clean = false;
     int32_t clean_size = 0;
+    bool gpkg = false;
     bool quiet = false;
 };
 

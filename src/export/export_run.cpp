@@ -15,6 +15,7 @@
 #include "export_options.h"
 #include "export_result.h"
 #include "export_texts.h"
+#include "georeference.h"
 #include "layer_georeference.h"
 #include "layer_pass.h"
 #include "legend_picture.h"
@@ -155,6 +156,18 @@ int run_export(const std::vector<std::string>& arguments)
                                                       : std::vector<LayerSidecar>{};
     for (size_t i = 0; reserved && i < sidecars.size(); ++i)
         reserved = reserve(sidecars[i].name, sidecars[i].temporary);
+    if (reserved && options.gpkg) {
+        // GDAL creates the GeoPackage itself and refuses a file already
+        // there, so only the name is reserved; SQLite keeps its journal
+        // beside it while the features go in.
+        GuardedReplacement& file = pending.emplace_back();
+        reserved = file.begin_name(folder + "/categories.gpkg", {"-journal"});
+        if (reserved)
+            layers.polygons = file.file().temporary_path();
+        else
+            error = write_error(folder + "/categories.gpkg", file.error_number());
+        layers.place = georeference;
+    }
     if (!reserved) {
         print_refusal(error);
         return TOOL_BAD_OUTPUT;

@@ -11,7 +11,7 @@
 std::string export_usage_text()
 {
     return "Использование: tavro-export [--result ФАЙЛ] [--out ПАПКА] [--colours-from ОБРАЗЕЦ.pcx] [--tiff] [--svg]\n"
-           "                    [--clean] [--clean-size ПИКСЕЛЕЙ] [--quiet] ИЗОБРАЖЕНИЕ.pcx\n"
+           "                    [--gpkg] [--clean] [--clean-size ПИКСЕЛЕЙ] [--quiet] ИЗОБРАЖЕНИЕ.pcx\n"
            "Выводит каждый класс цветов изображения отдельным слоем: по изображению\n"
            "и результату классификации tavro.pr1 (после F5 и редактора tavro).\n"
            "\n"
@@ -21,6 +21,7 @@ std::string export_usage_text()
            "                 (для листов серии, импортированных с --palette)\n"
            "  --tiff         ещё и маски в TIFF со сжатием CCITT G4\n"
            "  --svg          ещё и контуры классов в categories.svg\n"
+           "  --gpkg         ещё и полигоны классов в categories.gpkg (GeoPackage для ГИС)\n"
            "  --clean        слои без соринок: пятна и дырки не больше размера чистки\n"
            "                 отходят к классу вокруг них; линии и надписи (от 1 мм\n"
            "                 длиной, до 0,35 мм толщиной) остаются\n"

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include "batch_workers.h"
+#include "geopackage_output.h"
 #include "output_folder.h"
 #include "png_output.h"
+#include "polygon_trace.h"
 #include "tiff_output.h"
 
 namespace {
@@ -29,11 +32,21 @@ struct Batch {
 };
 
 // One file of the pass: where it goes and how it takes a batch's row.
+// `failure` words a failed write for writers whose library says more than
+// errno does (GDAL); without it the errno names the cause.
 struct LayerJob {
     std::string path;
     std::function<bool(const Batch&, size_t row)> write_row;
     std::function<bool()> finish;
+    std::function<std::string()> failure = {};
 };
+
+std::string colour_text(const Rgb8& colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    return text;
+}
 
 }  // namespace
 
@@ -57,6 +70,24 @@ bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std:
         class_palette.insert(class_palette.end(), {colour.r, colour.g, colour.b});
 
     std::vector<LayerJob> jobs;
+    // The polygons are traced from classes.png's rows; the tracing, the
+    // longest job, goes first when there is one.
+    GeoPackageOutput polygons;
+    std::unique_ptr<PolygonTracer> tracer;
+    if (!files.polygons.empty()) {
+        std::vector<std::string> colours;
+        for (const Rgb8& colour : categories.colours)
+            colours.push_back(colour_text(colour));
+        if (!polygons.open(files.polygons, files.place, std::move(colours))) {
+            error = "не записать " + files.polygons + ": " + polygons.detail();
+            return false;
+        }
+        tracer = std::make_unique<PolygonTracer>(image.width, polygons);
+        jobs.push_back({files.polygons,
+                        [&](const Batch& batch, size_t r) { return tracer->add_row(batch.classes.data() + r * width); },
+                        [&] { return tracer->finish() && polygons.finish(); },
+                        [&] { return "не записать " + files.polygons + ": " + polygons.detail(); }});
+    }
     PngOutput classes;
     if (!classes.open(files.classes, image.width, image.height, PngOutput::Kind::INDEXED_8, class_palette, dpi)) {
         error = write_error(files.classes);
@@ -158,7 +189,7 @@ bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std:
         workers.wait();
         for (size_t j = 0; j < failed.size(); ++j)
             if (failed[j]) {
-                error = write_error(jobs[j].path, failed[j]);
+                error = jobs[j].failure ? jobs[j].failure() : write_error(jobs[j].path, failed[j]);
                 return false;
             }
         y = next_y;
@@ -172,7 +203,7 @@ bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std:
 
     for (LayerJob& job : jobs)
         if (!job.finish()) {
-            error = write_error(job.path);
+            error = job.failure ? job.failure() : write_error(job.path);
             return false;
         }
     return true;

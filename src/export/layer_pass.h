@@ -1,18 +1,23 @@
 #pragma once
 // The one pass over the image's rows that writes classes.png and every
-// mask (PNG, and TIFF when asked), a row at a time, and counts each
-// category's pixels.
+// mask (PNG, and TIFF when asked), a row at a time, traces the categories'
+// polygons into categories.gpkg when asked, and counts each category's
+// pixels.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "category_rows.h"
+#include "georeference.h"
 
 struct LayerFiles {
     std::string classes;             // classes.png
     std::vector<std::string> masks;  // category-NN.png, one per category
     std::vector<std::string> tiffs;  // category-NN.tif, one per category, or none
+    std::string polygons;            // categories.gpkg, a name not yet taken, or empty
+    std::optional<GeoReference> place;  // where the polygons lie; none: pixel coordinates
 };
 
 // Takes the rows from `source` once. Fills `pixels` (one count per

@@ -124,6 +124,15 @@ bool FileReplacement::close_descriptor(std::string* error)
     return true;
 }
 
+bool FileReplacement::release_name(std::string* error)
+{
+    if (!close_descriptor(error))
+        return false;
+    if (::unlink(temporary_.c_str()) != 0)
+        return fail(error, "cannot write " + temporary_, errno);
+    return true;
+}
+
 bool FileReplacement::commit(std::string* error)
 {
     if (fd_ < 0 && temporary_.empty())

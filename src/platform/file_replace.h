@@ -38,6 +38,11 @@ public:
     // Closes the temporary file for a writer that opens temporary_path()
     // by name itself; commit() opens it again to put it on disk.
     bool close_descriptor(std::string* error = nullptr);
+    // Removes the temporary file but keeps its name, for a writer that
+    // creates temporary_path() itself and refuses a file already there.
+    // The name was unique when made; commit() and abandon() act on whatever
+    // the writer leaves under it.
+    bool release_name(std::string* error = nullptr);
 
     // The name given to begin(), and the temporary file while one exists
     // (else empty).

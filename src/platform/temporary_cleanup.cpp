@@ -116,7 +116,41 @@ GuardedReplacement::~GuardedReplacement()
 {
     const SignalsHeld held;
     file_.abandon();
+    remove_sidecars();
     strike_off();
+}
+
+bool GuardedReplacement::begin_name(const std::string& path, const std::vector<std::string>& sidecars)
+{
+    const SignalsHeld held;
+    if (!begin(path))
+        return false;
+    for (const std::string& suffix : sidecars) {
+        const std::string name = file_.temporary_path() + suffix;
+        if (!guard_temporary_file(name)) {
+            error_number_ = ENOBUFS;
+            file_.abandon();
+            remove_sidecars();
+            strike_off();
+            return false;
+        }
+        sidecars_.push_back(name);
+    }
+    if (!file_.release_name()) {
+        remove_sidecars();
+        strike_off();
+        return false;
+    }
+    return true;
+}
+
+void GuardedReplacement::remove_sidecars()
+{
+    for (const std::string& name : sidecars_) {
+        ::unlink(name.c_str());
+        unguard_temporary_file(name);
+    }
+    sidecars_.clear();
 }
 
 bool GuardedReplacement::begin(const std::string& path)
@@ -138,6 +172,8 @@ bool GuardedReplacement::commit()
 {
     const SignalsHeld held;
     const bool committed = file_.commit();
+    // A journal left beside a complete file belongs to no one.
+    remove_sidecars();
     // Renamed, or removed by the failed commit: the name is no longer one
     // for a signal to remove.
     strike_off();

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "file_replace.h"
 
@@ -54,6 +55,11 @@ public:
     // Makes the temporary file and lists it. False, with nothing left, when
     // either fails; error_number() says why (ENOBUFS: the list is full).
     bool begin(const std::string& path);
+    // The same, but only the name is kept, for a writer that creates the
+    // file itself (FileReplacement::release_name). The temporary name with
+    // each of `sidecars` after it (a library's journal beside its file) is
+    // listed too, and removed with the file whenever it is.
+    bool begin_name(const std::string& path, const std::vector<std::string>& sidecars);
     // Renames the file over its name and strikes it off the list; on a
     // failure the temporary file is gone too.
     bool commit();
@@ -63,8 +69,10 @@ public:
 
 private:
     void strike_off();
+    void remove_sidecars();
 
     FileReplacement file_;
     std::string listed_;
+    std::vector<std::string> sidecars_;  // listed, removed with the file
     int error_number_ = 0;
 };

@@ -101,6 +101,7 @@ check "--clean
 check "--clean
 --clean-size
 --colours-from
+--gpkg
 --help
 --out
 --quiet

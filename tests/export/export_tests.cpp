@@ -608,6 +608,137 @@ TEST_F(Export, SignalEndsTheRunWithoutLeavingItsTemporaryFiles)
     EXPECT_EQ(listing("layers"), std::set<std::string>{});
 }
 
+// check_polygons.py on an export's categories.gpkg and classes.png: its
+// summary, or the reasons it fails.
+testing::AssertionResult polygons_check(const fs::path& layers, std::string& summary)
+{
+    const std::string command = "/usr/bin/python3 '" TAVRO_SOURCE "/tests/support/check_polygons.py' '" +
+                                (layers / "categories.gpkg").string() + "' '" + (layers / "classes.png").string() +
+                                "' >'" + (layers / "summary.txt").string() + "' 2>'" +
+                                (layers / "problems.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    summary = slurp(layers / "summary.txt");
+    const std::string problems = slurp(layers / "problems.txt");
+    fs::remove(layers / "summary.txt");
+    fs::remove(layers / "problems.txt");
+    if (status != 0)
+        return testing::AssertionFailure() << "check_polygons.py: " << problems;
+    return testing::AssertionSuccess();
+}
+
+// Category 1 everywhere but a ring of category 2 across rows 55..75, the
+// rows of the second batch's start among them, with category 1 in its hole,
+// and two pixels of category 3 touching at a corner.
+IndexedImage ring_and_corner_image()
+{
+    IndexedImage image;
+    image.width = 41;
+    image.height = 150;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const bool ring = x >= 5 && x < 26 && y >= 55 && y < 76 && !(x >= 10 && x < 21 && y >= 60 && y < 71);
+            const bool corner_pair = (x == 30 && y == 10) || (x == 31 && y == 11);
+            image.pixels.push_back(ring ? 1 : corner_pair ? 2 : 0);
+        }
+    for (size_t i = 0; i < 768; ++i)
+        image.palette[i] = static_cast<uint8_t>(i * 37 % 256);
+    return image;
+}
+
+TEST_F(Export, PolygonsKeepHolesApartCornersAndGiveTheClassPictureBack)
+{
+    write_pcx("ring.pcx", ring_and_corner_image());
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(3, {1, 2, 3}), modulo_categories(3)));
+    const RunResult r = export_run("--gpkg --quiet --out layers ring.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string summary;
+    ASSERT_TRUE(polygons_check(folder / "layers", summary));
+    // Category 1: the field, with the ring and the two corner pixels as
+    // holes (touching each other at their corner), and the ring's inside.
+    EXPECT_EQ(summary,
+              "category 1: 2 polygons, 3 holes\n"
+              "category 2: 1 polygons, 1 holes\n"
+              "category 3: 2 polygons, 0 holes\n");
+}
+
+TEST_F(Export, PolygonsOfNoiseAreValidAndCoverEachPixelOnce)
+{
+    PcxWriteOptions options;
+    options.hdpi = options.vdpi = 150;
+    write_pcx("grid.pcx", patterned_image(97, 131), options);
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(5, {1, 2, 3}), modulo_categories(5)));
+    const RunResult r = export_run("--gpkg --tiff --quiet grid.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string summary;
+    EXPECT_TRUE(polygons_check(folder / "grid-categories", summary));
+}
+
+TEST_F(Export, OlderGeoPackageIsReplacedAndNothingElseLeftBeside)
+{
+    write_pcx("ring.pcx", ring_and_corner_image());
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(3, {1, 2, 3}), modulo_categories(3)));
+    fs::create_directories(folder / "layers");
+    write("layers/categories.gpkg", "from an older run");
+    const RunResult r = export_run("--gpkg --out layers ring.pcx");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string summary;
+    EXPECT_TRUE(polygons_check(folder / "layers", summary));
+    EXPECT_EQ(listing("layers"),
+              (std::set<std::string>{"categories.csv", "categories.gpkg", "category-01.png", "category-02.png",
+                                     "category-03.png", "classes.png", "legend.png"}));
+}
+
+TEST_F(Export, GeoPackageThatCannotBeWrittenLeavesNeitherItNorItsJournal)
+{
+    // Small PNGs, but a GeoPackage is some 100 kB from its start: only it
+    // fails under the limit.
+    write_pcx("ring.pcx", ring_and_corner_image());
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(3, {1, 2, 3}), modulo_categories(3)));
+    fs::create_directories(folder / "layers");
+    write("layers/categories.gpkg", "old");
+    const RunResult r =
+        run("", "-c \"ulimit -f 64; exec '" TAVRO_EXPORT "' --gpkg --out layers ring.pcx\"", "", "/bin/sh");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("tavro-export: не записать layers/categories.gpkg: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("layers/."), std::string::npos) << r.err;
+    EXPECT_EQ(listing("layers"), std::set<std::string>{"categories.gpkg"});
+    EXPECT_EQ(read("layers/categories.gpkg"), "old");
+}
+
+TEST_F(Export, SignalDuringThePolygonsLeavesNoTemporaryFileNorJournal)
+{
+    write_pcx("big.pcx", patterned_image(3000, 3000));
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(4, {1, 2, 3}), modulo_categories(4)));
+    fs::create_directories(folder / "layers");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execl(TAVRO_EXPORT, TAVRO_EXPORT, "--quiet", "--gpkg", "--out", "layers", "big.pcx", nullptr);
+        _exit(127);
+    }
+    // The table, the legend, classes.png, four masks, the GeoPackage and
+    // its journal, which SQLite keeps while the transaction is open.
+    const auto journal_there = [&] {
+        for (const std::string& name : listing("layers"))
+            if (name.ends_with("-journal"))
+                return true;
+        return false;
+    };
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && !journal_there() && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(ended, 0) << "the run ended first, status " << status;
+    ASSERT_TRUE(journal_there());
+    kill(child, SIGTERM);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(listing("layers"), std::set<std::string>{});
+}
+
 TEST_F(Export, FolderIsNamedAfterTheImageInTheCurrentFolder)
 {
     const std::pair<const char*, const char*> names[] = {
@@ -857,6 +988,41 @@ TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
     }
     // 30 times the rows; the same buffers.
     EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 30000";
+}
+
+// Blocks of 16 x 16 pixels of pseudo-random palette indices: polygons of a
+// few blocks each, as many more of them as the image is taller.
+IndexedImage block_image(int width, int height)
+{
+    IndexedImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t block = static_cast<uint32_t>((y / 16) * 7919 + (x / 16)) * 2654435761u;
+            block ^= block >> 13;
+            image.pixels.push_back(static_cast<uint8_t>(block >> 7));
+        }
+    return image;
+}
+
+TEST_F(Export, PolygonsTakeNoMoreMemoryForATallerImage)
+{
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks aside (256 MB of them) and GDAL
+    // frees some for every feature: the peak says nothing of the program.
+    GTEST_SKIP() << "peak memory under AddressSanitizer";
+#endif
+    long peak[2] = {0, 0};
+    const int heights[2] = {1000, 16000};
+    write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "blocks-" + std::to_string(i) + ".pcx";
+        write_pcx(name, block_image(1000, heights[i]));
+        ASSERT_EQ(run_measured(folder.string(), "--quiet --gpkg " + name, peak[i]), 0);
+    }
+    // 16 times the rows and the polygons; the same rows and edges open.
+    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 16000";
 }
 
 }  // namespace

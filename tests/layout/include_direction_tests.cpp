@@ -64,11 +64,11 @@ TEST(IncludeDirection, TheEditorAndWhatItSharesWithTheHandOffNeverIncludeTheHand
     EXPECT_EQ(forbidden_includes("shared", {"analysis", "editor"}), "");
 }
 
-// GDAL's and OGR's headers (gdal*.h, ogr*.h, cpl_*.h) are met in src/geo
-// alone, so that the rest of the code sees georeferencing as plain values.
+// GDAL's and OGR's headers are included in src/geo only; the rest of the
+// program sees the georeferencing and the GeoPackage through its headers.
 TEST(IncludeDirection, OnlyTheGeoFolderIncludesGdal)
 {
-    const std::regex gdal_include(R"(^\s*#\s*include\s*[<"](gdal|ogr|cpl_)[^">]*[">])");
+    const std::regex gdal_include(R"(^\s*#\s*include\s*[<"](gdal|ogr|cpl_|ogrsf_)[^>"]*[>"])");
     std::string found;
     for (const auto& entry : fs::recursive_directory_iterator(SOURCES)) {
         if (!entry.is_regular_file() || fs::relative(entry.path(), SOURCES).begin()->string() == "geo")
@@ -80,7 +80,9 @@ TEST(IncludeDirection, OnlyTheGeoFolderIncludesGdal)
                 found += fs::relative(entry.path(), SOURCES).string() + ": " + line + "\n";
     }
     EXPECT_EQ(found, "");
-    ASSERT_TRUE(fs::exists(SOURCES / "geo" / "georeference.cpp"));
+    std::ifstream writer(SOURCES / "geo" / "geopackage_output.cpp");
+    std::string text((std::istreambuf_iterator<char>(writer)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(#include <ogrsf_frmts\.h>)"))) << "the check looks for what is there";
 }
 
 TEST(IncludeDirection, TheBottomRoomsTakeNothingFromTheRoomsAboveThem)

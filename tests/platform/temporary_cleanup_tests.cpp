@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 
 #include "temporary_cleanup.h"
 #include "test_support.h"
@@ -120,6 +121,66 @@ TEST(TemporaryCleanup, RefusesANameWhenTheListIsFullAndTakesOnesAgainOnceStruckO
     stop_removing_temporaries();
     EXPECT_TRUE(guard_temporary_file(names.front()));
     stop_removing_temporaries();
+}
+
+// A writer that creates its file itself gets a free name, and whatever it
+// leaves there, its journal too, goes with the replacement: renamed whole
+// on commit, removed when abandoned or when a signal comes.
+TEST(NameOnlyReplacement, LeavesTheWritersFileAndJournalToTheReplacement)
+{
+    const auto folder = scratch_folder("name-only");
+    const fs::path target = folder / "layer.gpkg";
+    std::string temporary;
+    {
+        GuardedReplacement abandoned;
+        ASSERT_TRUE(abandoned.begin_name(target.string(), {"-journal"}));
+        temporary = abandoned.file().temporary_path();
+        EXPECT_FALSE(fs::exists(temporary)) << "the name only";
+        make_file(temporary);
+        make_file(temporary + "-journal");
+    }
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(temporary + "-journal"));
+
+    GuardedReplacement committed;
+    ASSERT_TRUE(committed.begin_name(target.string(), {"-journal"}));
+    temporary = committed.file().temporary_path();
+    make_file(temporary);
+    make_file(temporary + "-journal");
+    ASSERT_TRUE(committed.commit());
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(temporary + "-journal"));
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        remove_temporaries_on_signals(SignalEnding::exit_status);
+        GuardedReplacement signalled;
+        if (!signalled.begin_name(target.string(), {"-journal"}))
+            _exit(2);
+        make_file(signalled.file().temporary_path());
+        make_file(signalled.file().temporary_path() + "-journal");
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"layer.gpkg"});
+    fs::remove_all(folder);
 }
 
 }  // namespace
