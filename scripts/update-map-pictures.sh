@@ -9,6 +9,7 @@
 # generator printed. Every step is deterministic, so the same build gives the
 # same pictures.
 #   scripts/update-map-pictures.sh [BUILD_DIR]     (build/ by default)
+# The generator needs numpy, SciPy and Pillow (scripts/install-deps.sh --bench).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
