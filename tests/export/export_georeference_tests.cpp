@@ -1,8 +1,10 @@
 // A georeferenced scan through tavro-import and tavro-export, the layers read
 // back by GDAL (tests/export/georeference_eyes.py): every mask and class
-// picture at the scan's geotransform and in its CRS, for a GeoTIFF, a rotated
-// one and a PNG with gdal_translate's world file and .aux.xml; without
-// georeferencing, the layers as ever, in pixels.
+// picture at the scan's geotransform and in its CRS, and categories.gpkg's
+// polygons valid, in that CRS, each category's area its pixels' and
+// rasterised back to classes.png (tests/support/check_polygons.py), for a
+// GeoTIFF in UTM 33N, a rotated one and a PNG with gdal_translate's world file
+// and .aux.xml; without georeferencing, the layers as ever, in pixels.
 #include <set>
 
 #include "case_name.h"
@@ -40,7 +42,7 @@ protected:
 
     RunResult export_layers(const std::string& options = "") const
     {
-        return execute("'" TAVRO_EXPORT "' --quiet --tiff --svg " + options + " map.pcx");
+        return execute("'" TAVRO_EXPORT "' --quiet --tiff --svg --gpkg " + options + " map.pcx");
     }
 
     std::set<std::string> listing(const std::string& dir) const
@@ -100,7 +102,7 @@ TEST_F(GeoreferencedLayers, ImageWithoutGeoreferencingGivesLayersInPixelsAndNoSi
     EXPECT_EQ(seen.status, 0) << seen.out << seen.err;
     for (const std::string& name : listing("map-categories"))
         EXPECT_TRUE(name.ends_with(".png") || name.ends_with(".tif") || name.ends_with(".csv") ||
-                    name.ends_with(".svg"))
+                    name.ends_with(".svg") || name.ends_with(".gpkg"))
             << name;
 }
 

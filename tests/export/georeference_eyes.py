@@ -5,11 +5,15 @@
 #   georeference_eyes.py make KIND SCAN     writes the scan SCAN (and its sidecars)
 #   georeference_eyes.py check SCAN DIR     every picture of DIR at SCAN's place
 #   georeference_eyes.py plain DIR          every picture of DIR in pixels only
+# DIR's categories.gpkg is held against its classes.png by
+# tests/support/check_polygons.py: in SCAN's CRS and place (check, where it
+# must be there), or in pixel coordinates and without a CRS (plain, when it is).
 # Prints what is wrong, one line each; the exit status is 1 when anything is.
 import glob
 import os
 import subprocess
 import sys
+import tempfile
 
 import numpy
 from osgeo import gdal, osr
@@ -89,11 +93,35 @@ def check(scan, folder):
             png = gdal.Open(path[:-4] + ".png").ReadAsArray()
             if not numpy.array_equal(band.ReadAsArray(), 1 - png):
                 problems.append("%s: not the pixels of its PNG mask" % name)
-    return problems
+    return problems + polygons(folder, transform, crs)
+
+
+CHECK_POLYGONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "check_polygons.py")
+
+
+def polygons(folder, transform=None, crs=None):
+    """check_polygons.py's reasons against categories.gpkg; none for a plain folder without one."""
+    gpkg = os.path.join(folder, "categories.gpkg")
+    if not os.path.exists(gpkg):
+        return ["no categories.gpkg in " + folder] if transform else []
+    with tempfile.TemporaryDirectory() as scratch:
+        command = [sys.executable, CHECK_POLYGONS, gpkg, os.path.join(folder, "classes.png")]
+        if transform:
+            # "=" keeps a negative first coefficient from reading as an option.
+            command.append("--geotransform=" + ",".join(repr(v) for v in transform))
+        if crs:
+            wkt = os.path.join(scratch, "scan.wkt")
+            with open(wkt, "w") as f:
+                f.write(crs.ExportToWkt())
+            command += ["--crs", wkt]
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if result.returncode == 0:
+        return []
+    return ["categories.gpkg: " + line for line in result.stderr.splitlines()] or ["categories.gpkg: refused"]
 
 
 def plain(folder):
-    problems = []
+    problems = polygons(folder)
     for path in pictures(folder):
         layer = gdal.Open(path)
         if layer.GetGeoTransform(can_return_null=True) is not None or layer.GetSpatialRef() is not None:

@@ -13,6 +13,8 @@ for file in bin/tavro bin/tavro.exe bin/tavro-export bin/tavro-import bin/tavro-
             share/man/man1/tavro-export.1 share/man/man1/tavro-import.1 share/man/man1/tavro-series.1 \
             share/doc/tavro/docs/manual/tavro-series.md share/doc/tavro/docs/export-legend.png \
             share/doc/tavro/docs/export-water-layer.png share/doc/tavro/docs/manual/index.md \
+            share/doc/tavro/docs/printed-map-descreen.png share/doc/tavro/docs/printed-map-layer.png \
+            share/doc/tavro/docs/map-classes.md \
             share/doc/tavro/docs/manual/messages.md share/doc/tavro/docs/manual/tavro-import.md \
             share/doc/tavro/docs/manual/tavro-export.md \
             share/doc/tavro/copyright share/applications/tavro.desktop share/icons/hicolor/scalable/apps/tavro.svg \

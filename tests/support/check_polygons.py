@@ -105,6 +105,9 @@ def main():
     if args.crs:
         expected = osr.SpatialReference()
         expected.ImportFromWkt(open(args.crs).read())
+        # A layer's CRS comes with x as easting or longitude, which IsSame
+        # compares too; a geographic WKT alone would say latitude first.
+        expected.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
         if crs is None or not crs.IsSame(expected):
             problems.append(f"CRS {crs.ExportToWkt() if crs else None}")
     elif crs is not None and crs.GetName() != "Undefined geographic SRS":
