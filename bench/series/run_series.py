@@ -20,10 +20,11 @@ adjusted Rand index beside the reference sheet's (target: every sheet within 0.0
 it), F1 by class once every category is given to the class it covers most.
 
 Speed: for each job count (default 1, 2, 4 and every core) the same series run afresh
-(--force) --runs times, timed by GNU time; the median wall time, and the highest peak
+(--force) --runs times, the job counts in turn in each round, timed by GNU time; the
+median wall time, the CPU time over the wall time (cores busy), and the highest peak
 resident memory, which GNU time takes from the largest single process of the run: one
-worker's program. The load average is noted before each job count, since the figures
-mean little on a busy machine.
+worker's program. The load average is noted before each run, since the figures mean
+little on a busy machine.
 
 The Markdown is printed, written to BUILD_DIR/series/series.md and to --out.
 """
@@ -140,30 +141,34 @@ def quality(bin_dir, work, reference, reference_classes, stems, cores):
 
 
 def speed(bin_dir, work, reference, stems, jobs, runs, cores):
+    """Rounds of every job count in turn, so that a change in the machine's load falls on all of them."""
+    measured = {count: [] for count in jobs}
+    for _ in range(runs):
+        for count in jobs:
+            load = os.getloadavg()[0]
+            result = run([GNU_TIME, "-f", "%e %U %S %M", *series_command(bin_dir, work, reference, count, stems)])
+            wall, user, system, kilobytes = result.stderr.strip().splitlines()[-1].split()
+            measured[count].append({"load": load, "seconds": float(wall), "cpu_seconds": float(user) + float(system),
+                                    "peak_mib": int(kilobytes) / 1024})
+            print(f"{count} jobs: {wall} s, load {load:.1f}", flush=True)
     lines = ["| jobs | load average before | seconds (median) | sheets an hour | speed-up | speed-up / jobs | "
-             "peak MiB a worker |",
-             "|---:|---:|---:|---:|---:|---:|---:|"]
+             "cores busy | CPU s a sheet | peak MiB a worker |",
+             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     base = None
-    figures = []
     for count in jobs:
-        load = os.getloadavg()[0]
-        seconds, peaks = [], []
-        for _ in range(runs):
-            result = run([GNU_TIME, "-f", "%e %M", *series_command(bin_dir, work, reference, count, stems)])
-            wall, kilobytes = result.stderr.strip().splitlines()[-1].split()
-            seconds.append(float(wall))
-            peaks.append(int(kilobytes) / 1024)
-        wall = statistics.median(seconds)
+        runs_of = measured[count]
+        loads = [r["load"] for r in runs_of]
+        wall = statistics.median(r["seconds"] for r in runs_of)
+        cpu_seconds = statistics.median(r["cpu_seconds"] for r in runs_of)
         per_hour = len(stems) * 3600 / wall
         base = base or per_hour
         speed_up = per_hour / base
         share = speed_up / min(count, cores)
         mark = "✓" if share >= TARGET_SPEED_SHARE else "✗"
-        lines.append(f"| {count} | {load:.1f} | {wall:.1f} | {per_hour:.0f} | {speed_up:.2f} | {share:.2f} {mark} | "
-                     f"{max(peaks):.0f} |")
-        figures.append({"jobs": count, "load": load, "seconds": seconds, "peak_mib": max(peaks)})
-        print(lines[-1], flush=True)
-    return lines, figures
+        lines.append(f"| {count} | {min(loads):.0f} to {max(loads):.0f} | {wall:.1f} | {per_hour:.0f} | {speed_up:.2f} | "
+                     f"{share:.2f} {mark} | {cpu_seconds / wall:.1f} | {cpu_seconds / len(stems):.2f} | "
+                     f"{max(r['peak_mib'] for r in runs_of):.0f} |")
+    return lines, measured
 
 
 def main():
@@ -207,11 +212,15 @@ def main():
     if not options.no_speed:
         lines, results["speed"] = speed(bin_dir, work, reference, stems, jobs, options.runs, cores)
         text += ["## Sheets an hour", "",
-                 f"The whole series afresh (`--force`), {options.runs} runs of each job count, the median; "
+                 f"The whole series afresh (`--force`), {options.runs} rounds of every job count in turn, the median; "
                  "speed-up over one job, and its share of the job count (target ≥ "
                  f"{TARGET_SPEED_SHARE} up to the {cores} cores, on a quiet machine). Peak memory: GNU time's, "
-                 "that of the largest single process: one worker's program. The load average (one minute) is "
-                 "the machine's before each job count, other work on it included.", "", *lines, ""]
+                 "that of the largest single process: one worker's program. Cores busy: the run's CPU time (user "
+                 "and system, every child's) over its wall time; a single job already keeps more than one core "
+                 "busy, since the importer spreads a sheet's colour mapping over the cores, so the speed-up over "
+                 "one job is that over a partly parallel run. The load average (one minute) is the machine's "
+                 "before each run, lowest to highest: other users' work and the tail of this benchmark's run before.",
+                 "", *lines, ""]
     text = "\n".join(text)
     with open(os.path.join(work, "series.md"), "w") as file:
         file.write(text)
