@@ -189,6 +189,8 @@ def main():
     work = os.path.abspath(os.path.join(options.build, "series"))
     os.makedirs(work, exist_ok=True)
 
+    if not options.no_quality:
+        classes_run.check_measures()   # the ARI and F1 against scikit-learn's own, on a made labelling
     stems = make_sheets(work, options.sheets, width, height)
     reference, reference_classes = categorise_reference(bin_dir, stems[0], work)
     with open(os.path.join(work, "tavro.pr1")) as file:
