@@ -59,8 +59,11 @@ test-clang:
 # peers (bench/export: the layers, the vectors, the GeoPackage), the importer's colour
 # quality (bench/import), and the categoriser's own benchmark when
 # bench/categoriser has one, then the map classes (bench/map-classes: tavro's
-# chain beside k-means and the majority filter on printed maps).
-# docs/benchmarks.md, docs/import-quality.md and docs/map-classes.md have the figures.
+# chain beside k-means and the majority filter on printed maps). Before them,
+# bench/series: a printed map series through tavro-series, every sheet's classes
+# against its truth and sheets an hour by the number of jobs.
+# docs/benchmarks.md, docs/import-quality.md, docs/map-classes.md and
+# docs/series-benchmarks.md have the figures.
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
@@ -77,7 +80,7 @@ bench:
 	sh bench/import/run_quality.sh $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target tavro-import import_bench_scan
 	bench/import-speed/run_speed.py $(BENCH_BUILD)
-	cmake --build $(BENCH_BUILD) --target tavro-series tavro_categoriser import_bench_scan
+	cmake --build $(BENCH_BUILD) --target tavro-series tavro-import tavro_export tavro_categoriser
 	bench/series/run_series.py $(BENCH_BUILD)
 	@if [ -x bench/categoriser/run_bench.sh ]; then \
 		cmake --build $(BENCH_BUILD) --target tavro_categoriser categoriser_fixtures && \

@@ -440,3 +440,11 @@ def suite():
     sheets.append(("map5-100lpi", dict(ruling=100, classes=5, seed=130)))
     sheets.append(("map5-50lpi", dict(ruling=50, classes=5, seed=131, angle_offset=7.5)))
     return sheets
+
+
+def series(count=16, first_seed=400):
+    """A printed map series: `count` sheets of one legend, the same ten classes, inks and
+    100 lpi ruling, each a different map (its own seed). (name, Sheet keyword arguments);
+    sheet 0 is the one a user categorises with care."""
+    return [(f"series-{k:02d}", dict(ruling=100, classes=10, seed=first_seed + k, angle_offset=7.5))
+            for k in range(count)]

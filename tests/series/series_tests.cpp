@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <thread>
 
 #include "case_name.h"
@@ -38,6 +40,40 @@ ScanPicture sweep(int width, int height, int seed)
             const int by = y / 4;
             picture.colours.push_back({static_cast<uint8_t>(bx * 9 % 256), static_cast<uint8_t>(by * 17 % 256),
                                        static_cast<uint8_t>((bx * by * 5 + seed) % 256), 255});
+        }
+    return picture;
+}
+
+// A printed sheet: cyan, then magenta dots on paper, a halftone screen of period 4 at 45°
+// (each pixel's ink share from 4 x 4 samples), which --descreen takes out and whose dots
+// --clean joins; `seed` moves the screen and the border between the inks.
+ScanPicture printed(int width, int height, int seed)
+{
+    ScanPicture picture;
+    picture.width = width;
+    picture.height = height;
+    const double turn = std::numbers::sqrt2 / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int inked = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double px = x + seed + (sx + 0.5) / 4;
+                    const double py = y + (sy + 0.5) / 4;
+                    const double u = (px + py) * turn / 4;
+                    const double v = (py - px) * turn / 4;
+                    const double du = u - std::round(u);
+                    const double dv = v - std::round(v);
+                    inked += du * du + dv * dv < 0.35 / std::numbers::pi;
+                }
+            const bool cyan = x < width / 2 + seed;
+            const std::array<int, 3> ink = cyan ? std::array{0, 160, 230} : std::array{220, 30, 130};
+            const std::array<int, 3> paper = {250, 248, 240};
+            Rgba colour{0, 0, 0, 255};
+            for (size_t c = 0; c < 3; ++c)
+                colour[c] = static_cast<uint8_t>((paper[c] * (16 - inked) + ink[c] * inked + 8) / 16);
+            picture.index.push_back(static_cast<int>(picture.colours.size()));
+            picture.colours.push_back(colour);
         }
     return picture;
 }
@@ -98,26 +134,76 @@ protected:
     }
 };
 
-TEST_F(Series, GivesTheFilesOfRunsByHandWhateverTheNumberOfJobs)
-{
-    fs::create_directories(folder / "hand");
-    for (const std::string sheet : {"s1", "s2", "s3"}) {
-        ASSERT_EQ(execute("'" TAVRO_IMPORT "' --quiet --palette ref.pcx " + sheet + ".png hand/" + sheet + ".pcx").status, 0);
-        const RunResult r = execute("'" TAVRO_EXPORT "' --quiet --result tavro.pr1 --colours-from ref.pcx --tiff --out hand/" +
-                                    sheet + "-categories hand/" + sheet + ".pcx");
+// The options tavro-series passes through, and the runs by hand they stand for.
+struct PassedThrough {
+    const char* name;
+    const char* series;    // tavro-series' own options
+    const char* import;    // tavro-import's, by hand (after --palette ref.pcx)
+    const char* exporter;  // tavro-export's, by hand (after --result tavro.pr1)
+    size_t files;          // a sheet's files: its PCX and those in its folder
+    bool printed;          // halftone sheets (and their reference imported with --descreen)
+};
+
+void PrintTo(const PassedThrough& c, std::ostream* out) { *out << c.name; }
+
+class SeriesPassingThrough : public Series, public testing::WithParamInterface<PassedThrough> {
+protected:
+    // The sheet imported and exported by hand into `dir`, as tavro-series is meant to do it.
+    void by_hand(const std::string& dir, const std::string& sheet, const std::string& import,
+                 const std::string& exporter) const
+    {
+        fs::create_directories(folder / dir);
+        RunResult r = execute("'" TAVRO_IMPORT "' --quiet --palette ref.pcx " + import + " " + sheet + ".png " + dir + "/" +
+                              sheet + ".pcx");
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = execute("'" TAVRO_EXPORT "' --quiet --result tavro.pr1 " + exporter + " --out " + dir + "/" + sheet +
+                    "-categories " + dir + "/" + sheet + ".pcx");
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    const auto by_hand = tree("hand");
-    ASSERT_EQ(by_hand.size(), 3u * 12u);  // a PCX and 11 files (4 categories) a sheet
+};
+
+TEST_P(SeriesPassingThrough, GivesTheFilesOfRunsByHandWhateverTheNumberOfJobs)
+{
+    const PassedThrough& row = GetParam();
+    if (row.printed) {
+        ASSERT_TRUE(write_png_scan(path("ref.png"), printed(128, 96, 0), {}));
+        ASSERT_EQ(execute("'" TAVRO_IMPORT "' --quiet --descreen ref.png ref.pcx").status, 0);
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_TRUE(write_png_scan(path("s" + std::to_string(k) + ".png"), printed(80 + 8 * k, 72, k), {}));
+    }
+    for (const std::string sheet : {"s1", "s2", "s3"})
+        by_hand("hand", sheet, row.import, row.exporter);
+    const auto hand = tree("hand");
+    ASSERT_EQ(hand.size(), 3u * row.files);
+    // Each option passed through changes these sheets' files, so that one left out shows.
+    if (*row.import) {
+        by_hand("bare", "s1", "", row.exporter);
+        EXPECT_TRUE(tree("bare").at("s1.pcx") != hand.at("s1.pcx")) << row.import << " changes nothing here";
+    }
+    if (*row.exporter) {
+        fs::create_directories(folder / "bare-export");
+        ASSERT_EQ(execute("'" TAVRO_EXPORT "' --quiet --result tavro.pr1 --out bare-export hand/s1.pcx").status, 0);
+        std::map<std::string, std::string> exported;
+        for (const auto& [name, bytes] : hand)
+            if (name.starts_with("s1-categories/"))
+                exported[name.substr(14)] = bytes;
+        EXPECT_FALSE(tree("bare-export") == exported) << row.exporter << " changes nothing here";
+    }
     for (const std::string jobs : {"1", "3"}) {
-        const RunResult r = series("--colours-from ref.pcx --tiff --jobs " + jobs + " --out out" + jobs + " s1.png s2.png s3.png");
+        const RunResult r = series(std::string(row.series) + " --jobs " + jobs + " --out out" + jobs + " s1.png s2.png s3.png");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "tavro-series: листов 3: сделано 3, пропущено 0, не удалось 0\n");
-        EXPECT_TRUE(tree("out" + jobs) == by_hand) << jobs << " jobs";
+        EXPECT_TRUE(tree("out" + jobs) == hand) << jobs << " jobs";
         for (const std::string sheet : {"s1", "s2", "s3"})
             EXPECT_TRUE(fs::exists(folder / ("out" + jobs) / (sheet + "-categories") / MARKER)) << sheet;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SeriesPassingThrough, testing::ValuesIn(std::vector<PassedThrough>{
+    // a PCX and 11 files (4 categories) a sheet
+    {"ColoursFromAndTiff", "--colours-from ref.pcx --tiff", "", "--colours-from ref.pcx --tiff", 12, false},
+    {"DescreenAndClean", "--descreen --clean", "--descreen", "--clean", 8, true},
+}), case_name<PassedThrough>);
 
 TEST_F(Series, BrokenSheetLeavesNoneOfItsFilesAndStopsNoOther)
 {
