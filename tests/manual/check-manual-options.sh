@@ -2,6 +2,9 @@
 # Every option a tool's --help lists has an item of its own in the tool's
 # manual page: the line after a .TP names it. A lost .TP runs an option's
 # text into the item above it, where a reader looking for it does not find it.
+# And no prose follows the words of a font-alternating macro (.RI, .BR, ...),
+# which joins its arguments without blanks: "A failed sheet" would read
+# "Afailedsheet".
 # Usage: check-manual-options.sh BIN_DIR DOCS_DIR
 set -u
 bin=$1
@@ -16,5 +19,25 @@ for tool in tavro-import tavro-export tavro-series; do
             status=1
         fi
     done
+done
+for page in "$docs"/*.1; do
+    if ! awk -v page="$(basename "$page")" '
+        /^\.(BI|BR|IB|IR|RB|RI) / {
+            line = $0
+            gsub(/"[^"]*"/, "@", line)
+            n = split(line, words, " ")
+            run = 0
+            for (i = 2; i <= n; i++) {
+                run = words[i] ~ /^[A-Za-z]+[,.:;]?$/ ? run + 1 : 0
+                if (run >= 3) {
+                    print page ":" NR ": prose after a font macro runs together: " $0
+                    bad = 1
+                    break
+                }
+            }
+        }
+        END { exit bad }' "$page"; then
+        status=1
+    fi
 done
 exit $status
