@@ -149,6 +149,7 @@ public:
 private:
     int check_inputs();
     void plan_sheets();
+    int check_sheet_outputs();
     bool complete(const Sheet& sheet) const;
     void start_next();
     void start_child(Sheet& sheet, int job, const std::vector<std::string>& command, const std::string& program);
@@ -220,6 +221,26 @@ void Series::plan_sheets()
                 sheet.export_command.push_back(option);
         sheet.export_command.insert(sheet.export_command.end(), {"--out", sheet.folder, "--", sheet.pcx});
     }
+}
+
+// A sheet's PCX written over the reference would lose it: the reference after F10 holds
+// the colours the user gave, and every later sheet would take the wrong palette.
+int Series::check_sheet_outputs()
+{
+    for (const Sheet& sheet : sheets_) {
+        struct stat output {};
+        if (::stat(sheet.pcx.c_str(), &output) != 0)
+            continue;
+        for (const std::string* input : {&options_.palette, &options_.result, &options_.colours_from}) {
+            struct stat status {};
+            if (!input->empty() && ::stat(input->c_str(), &status) == 0 && status.st_dev == output.st_dev &&
+                status.st_ino == output.st_ino) {
+                say(sheet.path + ": лист записал бы " + sheet.pcx + " поверх " + *input + ": нужна другая папка --out");
+                return TOOL_BAD_COMMAND_LINE;
+            }
+        }
+    }
+    return TOOL_DONE;
 }
 
 bool Series::complete(const Sheet& sheet) const
@@ -369,6 +390,8 @@ int Series::run()
     if (const int status = check_inputs(); status != TOOL_DONE)
         return status;
     plan_sheets();
+    if (const int status = check_sheet_outputs(); status != TOOL_DONE)
+        return status;
     signalled_pool = &pool_;
     catch_signals();
     bar_.start("Листы", static_cast<int64_t>(sheets_.size()), 0);
