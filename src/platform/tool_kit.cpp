@@ -1,10 +1,13 @@
 #include "tool_kit.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "temporary_cleanup.h"
 
@@ -134,6 +137,15 @@ std::string file_stem(const std::string& path, const std::string& fallback)
     if (name.empty() || name == "." || name == "..")
         name = fallback;
     return name;
+}
+
+unsigned usable_cores()
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&usable));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string output_problem(int error_number)

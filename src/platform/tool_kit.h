@@ -71,6 +71,11 @@ bool whole_number(std::string_view text, int low, int high, int& number);
 // name their outputs after; `fallback` when nothing is left of it.
 std::string file_stem(const std::string& path, const std::string& fallback);
 
+// The cores this process may run on: its CPU affinity (taskset, a Slurm task,
+// tavro-series' share for one sheet), which hardware_concurrency() does not look at;
+// at least 1.
+unsigned usable_cores();
+
 // The reason in the users' words when a file or folder could not be made or written;
 // `error_number` is the errno.
 std::string output_problem(int error_number);

@@ -1,6 +1,5 @@
 #include "series_run.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,16 +57,6 @@ void catch_signals()
     sigemptyset(&action.sa_mask);
     for (const int number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(number, &action, nullptr);
-}
-
-// The cores this process may run on (a Slurm task's or taskset's share, not the machine's).
-int usable_cores()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 // The program beside this one when it is there (an installed or a built set stays
@@ -140,7 +129,7 @@ std::set<std::string> beside(const Sheet& sheet)
 class Series {
 public:
     explicit Series(const SeriesOptions& options)
-        : options_(options), pool_(options.jobs > 0 ? options.jobs : usable_cores()),
+        : options_(options), pool_(options.jobs > 0 ? options.jobs : static_cast<int>(usable_cores())),
           bar_(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr)
     {
     }
