@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "batch_workers.h"
+#include "tool_kit.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr unsigned CLEAN_THREADS = 4;
 
 unsigned clean_threads()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, CLEAN_THREADS);
+    return std::min(usable_cores(), CLEAN_THREADS);
 }
 
 class DecodedRows : public CategoryRows {

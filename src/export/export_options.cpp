@@ -72,16 +72,4 @@ ToolCommand parse_export_options(const std::vector<std::string>& arguments, Expo
     return ToolCommand::run;
 }
 
-std::string default_out_dir(const std::string& image_path)
-{
-    std::string name = image_path;
-    const size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name = name.substr(0, dot);
-    if (name.empty() || name == "." || name == "..")
-        name = "image";
-    return name + "-categories";
-}
+std::string default_out_dir(const std::string& image_path) { return file_stem(image_path, "image") + "-categories"; }

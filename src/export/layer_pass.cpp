@@ -1,14 +1,11 @@
 #include "layer_pass.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "batch_workers.h"
 #include "geopackage_output.h"
@@ -16,6 +13,7 @@
 #include "png_output.h"
 #include "polygon_trace.h"
 #include "tiff_output.h"
+#include "tool_kit.h"
 
 namespace {
 
@@ -171,13 +169,7 @@ bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std:
                 failed[j] = errno ? errno : EIO;
         }
     };
-    // The cores of the process's affinity, as the importer counts them.
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    const unsigned cores = ::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0
-                               ? static_cast<unsigned>(CPU_COUNT(&usable))
-                               : std::max(1u, std::thread::hardware_concurrency());
-    BatchWorkers workers(std::min(cores, static_cast<unsigned>(jobs.size())));
+    BatchWorkers workers(std::min(usable_cores(), static_cast<unsigned>(jobs.size())));
     int32_t y = 0;
     take_batch(batches[0], 0);
     for (int b = 0; y < image.height && !rows_ended; b ^= 1) {

@@ -5,28 +5,6 @@
 
 #include "licence_notice.h"
 
-namespace {
-
-// N as plain decimal digits within [low, high], nothing else: "2e2", "+16" and "16 " are
-// refused.
-bool whole_number(std::string_view text, int low, int high, int& number)
-{
-    if (text.empty() || text.size() > 3)
-        return false;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < low || value > high)
-        return false;
-    number = value;
-    return true;
-}
-
-}  // namespace
-
 ImportCommand parse_import_command_line(int count, const char* const* arguments, ImportOptions& options,
                                         std::string& error)
 {

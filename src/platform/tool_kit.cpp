@@ -1,10 +1,13 @@
 #include "tool_kit.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "temporary_cleanup.h"
 
@@ -104,6 +107,45 @@ ToolCommand ToolOptions::parse(int count, const char* const* arguments, std::vec
 std::string ToolOptions::hinted(const std::string& message) const
 {
     return message + " (см. " + program_ + " --help)";
+}
+
+bool whole_number(std::string_view text, int low, int high, int& number)
+{
+    if (text.empty() || text.size() > std::to_string(high).size())
+        return false;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high)
+        return false;
+    number = value;
+    return true;
+}
+
+std::string file_stem(const std::string& path, const std::string& fallback)
+{
+    std::string name = path;
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name = name.substr(0, dot);
+    if (name.empty() || name == "." || name == "..")
+        name = fallback;
+    return name;
+}
+
+unsigned usable_cores()
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&usable));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string output_problem(int error_number)

@@ -63,6 +63,19 @@ private:
                                     {"--version", Kind::version, nullptr, {}, {}}};
 };
 
+// N as plain decimal digits within [low, high], nothing else: "2e2", "+16" and "16 " are
+// refused, and so is a number written with more digits than `high` has.
+bool whole_number(std::string_view text, int low, int high, int& number);
+
+// The file name of `path` without its folder and its last extension: what the tools
+// name their outputs after; `fallback` when nothing is left of it.
+std::string file_stem(const std::string& path, const std::string& fallback);
+
+// The cores this process may run on: its CPU affinity (taskset, a Slurm task,
+// tavro-series' share for one sheet), which hardware_concurrency() does not look at;
+// at least 1.
+unsigned usable_cores();
+
 // The reason in the users' words when a file or folder could not be made or written;
 // `error_number` is the errno.
 std::string output_problem(int error_number);

@@ -4,34 +4,13 @@
 
 #include "licence_notice.h"
 
-namespace {
-
-// N as plain decimal digits, 1 to 1024.
-bool job_count(std::string_view text, int& count)
-{
-    if (text.empty() || text.size() > 4)
-        return false;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 1024)
-        return false;
-    count = value;
-    return true;
-}
-
-}  // namespace
-
 ToolCommand parse_series_command_line(int count, const char* const* arguments, SeriesOptions& options,
                                       std::string& error)
 {
     ToolOptions line("tavro-series");
     line.value("--jobs", "после --jobs нужно число заданий от 1 до 1024",
                [&](std::string_view value, std::string& refusal) {
-                   if (job_count(value, options.jobs))
+                   if (whole_number(value, 1, 1024, options.jobs))
                        return true;
                    refusal = "--jobs " + std::string(value) + ": нужно целое число от 1 до 1024";
                    return false;
@@ -74,19 +53,7 @@ ToolCommand parse_series_command_line(int count, const char* const* arguments, S
     return ToolCommand::run;
 }
 
-std::string sheet_name(const std::string& path)
-{
-    std::string name = path;
-    const size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name = name.substr(0, dot);
-    if (name.empty() || name == "." || name == "..")
-        name = "sheet";
-    return name;
-}
+std::string sheet_name(const std::string& path) { return file_stem(path, "sheet"); }
 
 std::string series_usage_text()
 {

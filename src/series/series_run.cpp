@@ -1,6 +1,5 @@
 #include "series_run.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,16 +57,6 @@ void catch_signals()
     sigemptyset(&action.sa_mask);
     for (const int number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(number, &action, nullptr);
-}
-
-// The cores this process may run on (a Slurm task's or taskset's share, not the machine's).
-int usable_cores()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 // The program beside this one when it is there (an installed or a built set stays
@@ -140,7 +129,7 @@ std::set<std::string> beside(const Sheet& sheet)
 class Series {
 public:
     explicit Series(const SeriesOptions& options)
-        : options_(options), pool_(options.jobs > 0 ? options.jobs : usable_cores()),
+        : options_(options), pool_(options.jobs > 0 ? options.jobs : static_cast<int>(usable_cores())),
           bar_(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr)
     {
     }
@@ -149,6 +138,7 @@ public:
 private:
     int check_inputs();
     void plan_sheets();
+    int check_sheet_outputs();
     bool complete(const Sheet& sheet) const;
     void start_next();
     void start_child(Sheet& sheet, int job, const std::vector<std::string>& command, const std::string& program);
@@ -220,6 +210,26 @@ void Series::plan_sheets()
                 sheet.export_command.push_back(option);
         sheet.export_command.insert(sheet.export_command.end(), {"--out", sheet.folder, "--", sheet.pcx});
     }
+}
+
+// A sheet's PCX written over the reference would lose it: the reference after F10 holds
+// the colours the user gave, and every later sheet would take the wrong palette.
+int Series::check_sheet_outputs()
+{
+    for (const Sheet& sheet : sheets_) {
+        struct stat output {};
+        if (::stat(sheet.pcx.c_str(), &output) != 0)
+            continue;
+        for (const std::string* input : {&options_.palette, &options_.result, &options_.colours_from}) {
+            struct stat status {};
+            if (!input->empty() && ::stat(input->c_str(), &status) == 0 && status.st_dev == output.st_dev &&
+                status.st_ino == output.st_ino) {
+                say(sheet.path + ": лист записал бы " + sheet.pcx + " поверх " + *input + ": нужна другая папка --out");
+                return TOOL_BAD_COMMAND_LINE;
+            }
+        }
+    }
+    return TOOL_DONE;
 }
 
 bool Series::complete(const Sheet& sheet) const
@@ -369,6 +379,8 @@ int Series::run()
     if (const int status = check_inputs(); status != TOOL_DONE)
         return status;
     plan_sheets();
+    if (const int status = check_sheet_outputs(); status != TOOL_DONE)
+        return status;
     signalled_pool = &pool_;
     catch_signals();
     bar_.start("Листы", static_cast<int64_t>(sheets_.size()), 0);

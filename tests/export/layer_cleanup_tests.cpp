@@ -3,6 +3,7 @@
 // side by pixel side. Whatever the height of the blocks, the rows must be
 // those of the whole image.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "category_rows.h"
 #include "layer_cleanup.h"
 
 namespace {
@@ -225,5 +227,26 @@ const BlockCase BLOCK_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CleanupBlocks, ::testing::ValuesIn(BLOCK_CASES), case_name<BlockCase>);
+
+// A process given one core (taskset, a Slurm task, a sheet of tavro-series) cleans one
+// block at a time: the window holds one block and its margins, twice.
+TEST(CleanupWindow, HoldsOneBlockAtATimeWhereTheProcessMayRunOnOneCore)
+{
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const ExportImage image;
+    const ExportCategories categories;
+    const CleanupOptions options = cleanup_options(300, 0);
+    const int32_t window = CategoryRowSource(image, categories, options).window_rows();
+    ::sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(window, 2 * (128 + 2 * margin_rows(options)));
+}
 
 }  // namespace

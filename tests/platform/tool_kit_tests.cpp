@@ -73,6 +73,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolOptionLines, testing::ValuesIn(std::vector<P
     {"ValueRefused", {"--number", "8"}, ToolCommand::wrong, "--number 8: не 7"},
 }), case_name<ParseCase>);
 
+TEST(WholeNumber, TakesPlainDigitsWithinTheLimitsAndNothingElse)
+{
+    int number = -1;
+    EXPECT_TRUE(whole_number("0016", 1, 1024, number));
+    EXPECT_EQ(number, 16);
+    for (const char* refused : {"", "0", "1025", "+16", "16 ", "2e2", "00016", "-1"})
+        EXPECT_FALSE(whole_number(refused, 1, 1024, number)) << refused;
+    EXPECT_FALSE(whole_number("0016", 2, 256, number));
+    EXPECT_EQ(number, 16);
+}
+
+TEST(FileStem, IsTheNameWithoutFolderAndLastExtensionOrTheFallback)
+{
+    EXPECT_EQ(file_stem("scans/map.1.png", "x"), "map.1");
+    EXPECT_EQ(file_stem(".hidden", "x"), ".hidden");
+    EXPECT_EQ(file_stem("dir/", "x"), "x");
+    EXPECT_EQ(file_stem("..", "x"), "x");
+}
+
 TEST(OutputProblem, SaysTheCommonReasonsInTheUsersWordsAndTheRestAsTheSystemDoes)
 {
     EXPECT_EQ(output_problem(ENOSPC), "нет места на диске");
