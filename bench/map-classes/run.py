@@ -461,6 +461,69 @@ def summary(results):
     return out + [""]
 
 
+def misses(results, speeds):
+    """Every target a row of the new chain misses, with the distance to it."""
+    out = []
+    for result in results:
+        info = result["info"]
+        n, names = info["classes"], info["names"]
+        lo, hi = int(np.ceil(TARGET_CATEGORIES[0] * n)), int(np.floor(TARGET_CATEGORIES[1] * n))
+        best_peer = max((r["ari"] for r in result["rows"] if "judged" not in r and "ari" in r), default=0.0)
+        target_ari = max(TARGET_ARI, best_peer)
+        for r in result["rows"]:
+            if not r.get("judged") or "ari" not in r:
+                continue
+            missed = []
+            if r["ari"] < target_ari:
+                missed.append(f"ARI {r['ari']:.3f}, {target_ari - r['ari']:.3f} short of {target_ari:.3f}")
+            if r["mean_f1"] < TARGET_MEAN_F1:
+                missed.append(f"mean F1 {r['mean_f1']:.3f}, {TARGET_MEAN_F1 - r['mean_f1']:.3f} short")
+            if r["worst_f1"] < TARGET_WORST_F1:
+                weak = [f"{names[c]} {f:.2f}" for c, f in enumerate(r["f1"]) if f < TARGET_WORST_F1]
+                missed.append(f"worst F1 {r['worst_f1']:.3f}, {TARGET_WORST_F1 - r['worst_f1']:.3f} short "
+                              f"(below {TARGET_WORST_F1}: {', '.join(weak)})")
+            if not lo <= r["categories"] <= hi:
+                far = r["categories"] - hi if r["categories"] > hi else lo - r["categories"]
+                missed.append(f"{r['categories']} categories, {far} {'over' if r['categories'] > hi else 'under'} "
+                              f"{lo} to {hi}")
+            if r["speckle"] > TARGET_SPECKLE:
+                missed.append(f"speckle {r['speckle']:.1f}, {r['speckle'] - TARGET_SPECKLE:.1f} over")
+            if missed:
+                out.append(f"- {result['name']}, {r['chain'].split(', ', 1)[-1]}: " + "; ".join(missed) + ".")
+    for what, ours, theirs, against, target, ok in speeds:
+        if ok is False and ours and theirs:
+            out.append(f"- {what}: {ours[0]:.2f} s, {ours[1]:.0f} MiB against {against} {theirs[0]:.2f} s "
+                       f"({ours[0] / theirs[0]:.2f} x; target {target}).")
+    if not out:
+        return []
+    return ["## Targets not reached (measured by this run)", ""] + out + [""]
+
+
+def short_summary(results, speeds):
+    """The new chain's targets in one paragraph: how many of its rows reach each."""
+    rows = []
+    for result in results:
+        n = result["info"]["classes"]
+        lo, hi = int(np.ceil(TARGET_CATEGORIES[0] * n)), int(np.floor(TARGET_CATEGORIES[1] * n))
+        best_peer = max((r["ari"] for r in result["rows"] if "judged" not in r and "ari" in r), default=0.0)
+        for r in result["rows"]:
+            if r.get("judged") and "ari" in r:
+                rows.append((r["ari"] >= max(TARGET_ARI, best_peer), r["mean_f1"] >= TARGET_MEAN_F1,
+                             r["worst_f1"] >= TARGET_WORST_F1, lo <= r["categories"] <= hi,
+                             r["speckle"] <= TARGET_SPECKLE))
+    if not rows:
+        return []
+    names = ("ARI", "mean F1", "worst F1", "categories", "speckle")
+    reached = [sum(row[i] for row in rows) for i in range(len(names))]
+    text = (f"In short: of the new chain's {len(rows)} rows (every sheet, F5 on the legend and on the whole "
+            "image), " + ", ".join(f"{reached[i]} reach the {names[i]} target" for i in range(len(names))) +
+            f"; {sum(all(row) for row in rows)} reach all five.")
+    timed = [(what, ok) for what, _, _, _, _, ok in speeds if ok is not None]
+    if timed:
+        text += " Speed: " + "; ".join(f"{what} {'reached' if ok else 'missed'}" for what, ok in timed) + "."
+    return [text, ""]
+
+
 def table(results, speeds, chains_note, f4_note, size):
     out = [f"Sheets of {size[0]} x {size[1]} pixels at 300 dpi (bench/map-classes, `make bench`). "
            f"{chains_note} The peers are given the true number of classes. ARI: adjusted Rand index; "
@@ -472,7 +535,12 @@ def table(results, speeds, chains_note, f4_note, size):
            "checked against scikit-learn's own on a made labelling before every run.", ""]
     if f4_note:
         out += [f4_note, ""]
-    out += summary(results) + ["## By map", ""]
+    out += short_summary(results, speeds) + summary(results) + misses(results, speeds)
+    notes = os.path.join(HERE, "NOTES.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            out += [f.read().rstrip(), ""]
+    out += ["## By map", ""]
     for result in results:
         info = result["info"]
         n = info["classes"]
@@ -594,6 +662,7 @@ def main():
             print(f"made {stem}.png in {time.time() - started:.1f} s", flush=True)
 
     started = time.time()
+    load_before = os.getloadavg()[0]
     with ProcessPoolExecutor(args.jobs) as pool:
         futures = [pool.submit(run_sheet, args.build, name, stems[name], chains, not args.no_peers) for name, _ in suite]
         results = []
@@ -617,7 +686,9 @@ def main():
                       "Written by `bench/map-classes/run.py` (the last step of `make bench`); how the sheets are "
                       "made and how to run parts of it: `bench/map-classes/README.md`.", "",
                       table(results, speeds, chains_note, f4_note, args.size),
-                      f"Measured in {time.time() - started:.0f} s by `bench/map-classes/run.py`.", ""])
+                      f"Measured in {time.time() - started:.0f} s by `bench/map-classes/run.py`; the machine's "
+                      f"load average (1 minute) {load_before:.1f} at the start, {os.getloadavg()[0]:.1f} at the "
+                      f"end, on {os.cpu_count()} cores.", ""])
     print(text)
     if args.out:
         with open(args.out, "w") as f:

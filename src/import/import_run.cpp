@@ -30,6 +30,11 @@ constexpr size_t STRIP_BYTES = size_t{4} << 20;
 // Strips of the writing pass decoded while the palette is chosen (24 MB here): the choice
 // and the decoder then run side by side instead of one after the other.
 constexpr int WRITE_PASS_SLOTS = 6;
+// With the descreen the filter holds two strips of its own (the rows it looks back on and
+// its answer) and the writing pass waits on it rather than on the decoder: smaller strips,
+// and fewer of them ahead, keep its memory clearly below the plain import's plus 10 MB.
+constexpr size_t DESCREEN_STRIP_BYTES = size_t{2} << 20;
+constexpr int DESCREEN_WRITE_PASS_SLOTS = 4;
 
 // A scan's resolution where its file gives none: what maps are scanned at.
 constexpr int USUAL_DPI = 300;
@@ -256,14 +261,15 @@ ImportStatus Import::run()
         return output_failed(output_problem(output.error_number()));
 
     const size_t row_bytes = static_cast<size_t>(info.width) * 3;
-    const int strip_rows = static_cast<int>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, static_cast<size_t>(info.height)));
+    const size_t strip_bytes = options_.descreen ? DESCREEN_STRIP_BYTES : STRIP_BYTES;
+    const int strip_rows = static_cast<int>(std::clamp<size_t>(strip_bytes / row_bytes, 1, static_cast<size_t>(info.height)));
     const int strips_in_scan = (info.height + strip_rows - 1) / strip_rows;
     DescreenOptions descreen;
     if (options_.descreen)
         if (const ImportStatus status = find_screen(*scan, strip_rows, descreen); status != TOOL_DONE)
             return status;
     // One slot more than the strips: the decoder's last answer (past the end) takes one.
-    const int write_slots = std::min(WRITE_PASS_SLOTS, strips_in_scan + 1);
+    const int write_slots = std::min(options_.descreen ? DESCREEN_WRITE_PASS_SLOTS : WRITE_PASS_SLOTS, strips_in_scan + 1);
     std::optional<StripReader> strips;
     ImportPalette palette;
     if (reference) {

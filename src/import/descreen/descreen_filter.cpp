@@ -230,6 +230,10 @@ std::span<const uint8_t> DescreenFilter::filter_rows(std::span<const uint8_t> rg
         rows_out = rows;
         return rgb.first(static_cast<size_t>(rows) * row_bytes_);
     }
+    // Room for exactly what is held: the vector's doubling would keep two strips' worth.
+    const size_t needed = held_.size() + static_cast<size_t>(rows) * row_bytes_;
+    if (needed > held_.capacity())
+        held_.reserve(needed);
     held_.insert(held_.end(), rgb.begin(), rgb.begin() + static_cast<std::ptrdiff_t>(rows * row_bytes_));
     received_ += rows;
     const int ready = received_ - context_;
@@ -256,6 +260,9 @@ void DescreenFilter::emit(int end_row, int last_row)
 {
     const int first = emitted_;
     const int count = end_row - first;
+    // Exactly the rows given out: resize alone would double a growing vector's room.
+    if (static_cast<size_t>(count) * row_bytes_ > out_.capacity())
+        out_.reserve(static_cast<size_t>(count) * row_bytes_);
     out_.resize(static_cast<size_t>(count) * row_bytes_);
     const auto rows = [&](int y) {
         const int held = mirrored(y, last_row) - first_held_;
