@@ -42,11 +42,11 @@ ToolCommand parse_series_command_line(int count, const char* const* arguments, S
     std::set<std::string> names;
     for (const std::string& sheet : options.sheets) {
         if (sheet.empty()) {
-            error = "пустое имя листа";
+            error = line.hinted("пустое имя листа");
             return ToolCommand::wrong;
         }
         if (!names.insert(sheet_name(sheet)).second) {
-            error = "два листа с одним именем " + sheet_name(sheet) + ": их файлы совпали бы";
+            error = line.hinted("два листа с одним именем " + sheet_name(sheet) + ": их файлы совпали бы");
             return ToolCommand::wrong;
         }
     }

@@ -402,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WrongSeriesLines, testing::ValuesIn(std::vector<
     {"NoSheets", "--palette ref.pcx --result tavro.pr1", "не заданы листы (см. tavro-series --help)"},
     {"JobsZero", "--jobs 0 --palette ref.pcx --result tavro.pr1 s1.png", "--jobs 0: нужно целое число от 1 до 1024"},
     {"SameNames", "--palette ref.pcx --result tavro.pr1 s1.png sub/s1.tif",
-     "два листа с одним именем s1: их файлы совпали бы"},
+     "два листа с одним именем s1: их файлы совпали бы (см. tavro-series --help)"},
+    {"EmptySheetName", "--palette ref.pcx --result tavro.pr1 s1.png ''", "пустое имя листа (см. tavro-series --help)"},
     {"SheetOverTheReference", "--palette ref.pcx --result tavro.pr1 --colours-from ref.pcx s1.png ref.png",
      "ref.png: лист записал бы ./ref.pcx поверх ref.pcx: нужна другая папка --out"},
 }), case_name<WrongLine>);
