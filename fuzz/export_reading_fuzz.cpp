@@ -1,7 +1,7 @@
 // tavro-export's reading side: the image, the georeferencing beside it and
 // the categoriser's result it is given, judged and read as the exporter does,
 // then every row decoded and counted into the categories, and, for an image
-// of up to 2^20 pixels, cleaned as --clean cleans it: as many rows, every
+// of up to 2^18 pixels, cleaned as --clean cleans it: as many rows, every
 // pixel a category, and the counts summing to the image. The input is three
 // parts, each a 2-byte little-endian length and that many bytes: tavro.pr1,
 // the image's world file, its .prj (an empty part: no such file); then the
@@ -24,6 +24,10 @@ namespace {
 // Rows past this many pixels are not decoded: sizes up to 32767 x 32767
 // would make an input take minutes, and their rows decode as any other.
 constexpr int64_t DECODED_PIXELS = 1 << 20;
+// The clean-up goes over every block's margins too, up to five times the
+// rows at the finest dpi it knows; a quarter of the decoded limit keeps an
+// input to a second or two under the sanitizers.
+constexpr int64_t CLEANED_PIXELS = 1 << 18;
 
 // The next part of the input: its length, then its bytes; cut short, what
 // there is.
@@ -142,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(counted == decoded);
     FUZZ_CHECK(!category_table(categories, pixels, decoded).empty());
 
-    if (int64_t{image.width} * image.height <= DECODED_PIXELS) {
+    if (int64_t{image.width} * image.height <= CLEANED_PIXELS) {
         const CategoryRowSource source(image, categories, cleanup_options(image.hdpi, 0));
         const std::unique_ptr<CategoryRows> cleaned = source.open();
         FUZZ_CHECK(cleaned != nullptr);

@@ -32,7 +32,7 @@ void join(std::vector<int32_t>& parent, int32_t a, int32_t b)
 
 CleanupOptions cleanup_options(int32_t dpi, int32_t size)
 {
-    const double pixels_a_mm = (dpi > 0 ? dpi : CLEANUP_DPI_UNKNOWN) / 25.4;
+    const double pixels_a_mm = (dpi > 0 ? std::min(dpi, CLEANUP_DPI_MOST) : CLEANUP_DPI_UNKNOWN) / 25.4;
     CleanupOptions options;
     if (size <= 0) {
         const double across = 0.5 * pixels_a_mm;

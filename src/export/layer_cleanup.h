@@ -51,6 +51,11 @@ struct CleanupOptions {
 inline constexpr int32_t CLEANUP_SIZE_LIMIT = 1000;
 // The resolution taken when the header gives none (or two different ones).
 inline constexpr int32_t CLEANUP_DPI_UNKNOWN = 300;
+// A header's resolution above this is taken as this. The rows held around
+// each block grow with the dpi (a line is 1 mm long), and a header saying
+// 27000 dpi, which no map scanner makes, would have every block of 128 rows
+// cleaned with thousands of rows around it.
+inline constexpr int32_t CLEANUP_DPI_MOST = 2400;
 
 // The rules at `dpi` (CLEANUP_DPI_UNKNOWN when 0 or less), with the size
 // `size` (1..CLEANUP_SIZE_LIMIT) or, when 0, the default at that dpi.

@@ -249,4 +249,19 @@ TEST(CleanupWindow, HoldsOneBlockAtATimeWhereTheProcessMayRunOnOneCore)
     EXPECT_EQ(window, 2 * (128 + 2 * margin_rows(options)));
 }
 
+// A header's dpi beyond any scanner's (the fuzzer's 27000) takes the rules
+// of the finest the clean-up knows, so the rows held around a block stay few.
+TEST(CleanupOptions, AHeadersDpiBeyondTheFinestTakesTheFinestsRules)
+{
+    const CleanupOptions finest = cleanup_options(CLEANUP_DPI_MOST, 0);
+    for (const int32_t dpi : {CLEANUP_DPI_MOST + 1, 26996, 65535}) {
+        const CleanupOptions options = cleanup_options(dpi, 0);
+        EXPECT_EQ(options.size, finest.size) << dpi;
+        EXPECT_EQ(options.length, finest.length) << dpi;
+        EXPECT_EQ(options.thickness, finest.thickness) << dpi;
+    }
+    EXPECT_EQ(finest.length, 94);
+    EXPECT_LE(margin_rows(finest), 3 * 94 + 2);
+}
+
 }  // namespace
