@@ -34,18 +34,36 @@ inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::millisec
 
 class XSession {
 public:
+    // The server picks a display number no other server holds (-displayfd)
+    // and writes it when it listens: a number made up from the pid could be
+    // one that a server of an earlier test, still ending, answers on and
+    // then leaves.
     XSession()
     {
-        display_ = ":" + std::to_string(70 + getpid() % 200);
-        const std::string command = "Xvfb " + display_ + " -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
+        const std::string number_file =
+            (std::filesystem::temp_directory_path() / ("tavro-xvfb-" + std::to_string(getpid()))).string();
+        std::remove(number_file.c_str());
+        const std::string command = "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + number_file +
+                                    "' >/dev/null 2>&1 & echo $!";
         server_pid_ = std::atoi(command_output(command).c_str());
-        for (int i = 0; i < 100 && !ready(); ++i)
+        for (int i = 0; i < 200 && display_.empty(); ++i) {
+            pause_ms(50);
+            const std::string number = command_output("cat '" + number_file + "' 2>/dev/null");
+            if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+                display_ = ":" + number;
+        }
+        std::remove(number_file.c_str());
+        for (int i = 0; i < 100 && !display_.empty() && !ready(); ++i)
             pause_ms(50);
     }
     ~XSession()
     {
-        if (server_pid_ > 0)
-            kill(server_pid_, SIGTERM);
+        if (server_pid_ <= 0)
+            return;
+        kill(server_pid_, SIGTERM);
+        // Gone before the next test's server starts.
+        for (int i = 0; i < 100 && kill(server_pid_, 0) == 0; ++i)
+            pause_ms(20);
     }
     bool ready() const { return !x("xdotool getdisplaygeometry").empty(); }
     const std::string& display() const { return display_; }
