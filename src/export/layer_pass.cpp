@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -38,13 +37,6 @@ struct LayerJob {
     std::function<bool()> finish;
     std::function<std::string()> failure = {};
 };
-
-std::string colour_text(const Rgb8& colour)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
-    return text;
-}
 
 }  // namespace
 
