@@ -1,6 +1,7 @@
 #include "category_colours.h"
 
 #include <cmath>
+#include <cstdio>
 
 uint8_t rounded_component(float value)
 {
@@ -41,4 +42,11 @@ ExportCategories export_categories(const CategorySet& result, const ExportImage&
         categories.colours[k] = colour;
     }
     return categories;
+}
+
+std::string colour_text(const Rgb8& colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    return text;
 }

@@ -3,6 +3,7 @@
 // palette index, and which palette indices each holds.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "colour_files.h"
@@ -12,6 +13,9 @@ struct Rgb8 {
     uint8_t r = 0, g = 0, b = 0;
     bool operator==(const Rgb8&) const = default;
 };
+
+// The colour as "#rrggbb", lower-case, as SVG and the GeoPackage take it.
+std::string colour_text(const Rgb8& colour);
 
 struct ExportCategories {
     int count = 0;                          // 1..80

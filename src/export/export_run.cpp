@@ -123,12 +123,17 @@ int run_export(const std::vector<std::string>& arguments)
     // renamed only when all of the run's files are complete, so that an
     // interrupted or failed run leaves the folder as it was.
     std::deque<GuardedReplacement> pending;
-    // Begins the file `name` in the folder and gives its temporary name.
-    const auto reserve = [&](const std::string& name, std::string& temporary) {
+    // Begins the file `name` in the folder and gives its temporary name. A
+    // file its library creates itself has only its name reserved, with the
+    // files the library keeps beside it (`beside`).
+    const auto reserve = [&](const std::string& name, std::string& temporary,
+                             const std::optional<std::vector<std::string>>& beside = std::nullopt) {
         GuardedReplacement& file = pending.emplace_back();
         // The writers open the files by name; a descriptor held for each
         // could run out with many categories.
-        if (file.begin(folder + "/" + name) && file.file().close_descriptor()) {
+        const bool begun = beside ? file.begin_name(folder + "/" + name, *beside)
+                                  : file.begin(folder + "/" + name) && file.file().close_descriptor();
+        if (begun) {
             temporary = file.file().temporary_path();
             return true;
         }
@@ -160,12 +165,7 @@ int run_export(const std::vector<std::string>& arguments)
         // GDAL creates the GeoPackage itself and refuses a file already
         // there, so only the name is reserved; SQLite keeps its journal
         // beside it while the features go in.
-        GuardedReplacement& file = pending.emplace_back();
-        reserved = file.begin_name(folder + "/categories.gpkg", {"-journal"});
-        if (reserved)
-            layers.polygons = file.file().temporary_path();
-        else
-            error = write_error(folder + "/categories.gpkg", file.error_number());
+        reserved = reserve("categories.gpkg", layers.polygons, std::vector<std::string>{"-journal"});
         layers.place = georeference;
     }
     if (!reserved) {

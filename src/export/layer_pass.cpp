@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -39,13 +38,6 @@ struct LayerJob {
     std::function<std::string()> failure = {};
 };
 
-std::string colour_text(const Rgb8& colour)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
-    return text;
-}
-
 }  // namespace
 
 bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std::vector<int64_t>& pixels,
@@ -76,15 +68,15 @@ bool write_layers(const CategoryRowSource& source, const LayerFiles& files, std:
         std::vector<std::string> colours;
         for (const Rgb8& colour : categories.colours)
             colours.push_back(colour_text(colour));
+        const auto polygons_failure = [&] { return "не записать " + files.polygons + ": " + polygons.detail(); };
         if (!polygons.open(files.polygons, files.place, std::move(colours))) {
-            error = "не записать " + files.polygons + ": " + polygons.detail();
+            error = polygons_failure();
             return false;
         }
         tracer = std::make_unique<PolygonTracer>(image.width, polygons);
         jobs.push_back({files.polygons,
                         [&](const Batch& batch, size_t r) { return tracer->add_row(batch.classes.data() + r * width); },
-                        [&] { return tracer->finish() && polygons.finish(); },
-                        [&] { return "не записать " + files.polygons + ": " + polygons.detail(); }});
+                        [&] { return tracer->finish() && polygons.finish(); }, polygons_failure});
     }
     PngOutput classes;
     if (!classes.open(files.classes, image.width, image.height, PngOutput::Kind::INDEXED_8, class_palette, dpi)) {

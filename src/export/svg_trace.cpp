@@ -192,8 +192,7 @@ bool write_category_svg(const std::string& path, const CategoryRowSource& source
         param->progress.min = done * share;
         param->progress.max = (done + 1) * share;
         const Rgb8& colour = categories.colours[static_cast<size_t>(k)];
-        std::fprintf(file.get(), "<g id=\"category-%02d\" fill=\"#%02x%02x%02x\">\n", k + 1, colour.r, colour.g,
-                     colour.b);
+        std::fprintf(file.get(), "<g id=\"category-%02d\" fill=\"%s\">\n", k + 1, colour_text(colour).c_str());
         if (pixels[static_cast<size_t>(k)] > 0) {
             if (words[static_cast<size_t>(k)].empty()) {
                 // This category and the next ones in order, up to per_pass.
