@@ -163,7 +163,6 @@ private:
     std::vector<Sheet> sheets_;
     size_t next_ = 0;
     size_t next_to_print_ = 0;
-    int ended_ = 0;
     // The halt policy: a sheet's failure stops no other, but a program that refuses its
     // command line (status 1) would refuse it for every sheet, so no further sheet is
     // started; those running are finished.
@@ -328,7 +327,6 @@ void Series::remove_files(const Sheet& sheet)
 
 void Series::finish_sheet(Sheet&)
 {
-    ++ended_;
     bar_.advance(1);
     print_in_order();
 }
