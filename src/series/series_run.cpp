@@ -298,11 +298,12 @@ void Series::child_ended(const ChildEnd& end)
         start_child(sheet, end.job, sheet.export_command, exporter_);
         return;
     } else {
-        std::string problem;
-        if (replace_file_contents(sheet.folder + "/" + MARKER, marker_text(sheet), &problem))
+        // The failed step's own errno: the clean-up after it may have set errno again.
+        FileReplacement marker;
+        if (marker.begin(sheet.folder + "/" + MARKER) && marker.write(marker_text(sheet)) && marker.commit())
             sheet.outcome = Outcome::done;
         else
-            fail(sheet, "не записать " + sheet.folder + "/" + MARKER + ": " + output_problem(errno));
+            fail(sheet, "не записать " + sheet.folder + "/" + MARKER + ": " + output_problem(marker.error_number()));
     }
     finish_sheet(sheet);
 }
