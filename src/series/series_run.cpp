@@ -163,7 +163,6 @@ private:
     std::vector<Sheet> sheets_;
     size_t next_ = 0;
     size_t next_to_print_ = 0;
-    int ended_ = 0;
     // The halt policy: a sheet's failure stops no other, but a program that refuses its
     // command line (status 1) would refuse it for every sheet, so no further sheet is
     // started; those running are finished.
@@ -299,11 +298,12 @@ void Series::child_ended(const ChildEnd& end)
         start_child(sheet, end.job, sheet.export_command, exporter_);
         return;
     } else {
-        std::string problem;
-        if (replace_file_contents(sheet.folder + "/" + MARKER, marker_text(sheet), &problem))
+        // The failed step's own errno: the clean-up after it may have set errno again.
+        FileReplacement marker;
+        if (marker.begin(sheet.folder + "/" + MARKER) && marker.write(marker_text(sheet)) && marker.commit())
             sheet.outcome = Outcome::done;
         else
-            fail(sheet, "не записать " + sheet.folder + "/" + MARKER + ": " + output_problem(errno));
+            fail(sheet, "не записать " + sheet.folder + "/" + MARKER + ": " + output_problem(marker.error_number()));
     }
     finish_sheet(sheet);
 }
@@ -328,7 +328,6 @@ void Series::remove_files(const Sheet& sheet)
 
 void Series::finish_sheet(Sheet&)
 {
-    ++ended_;
     bar_.advance(1);
     print_in_order();
 }

@@ -8,23 +8,6 @@
 
 namespace {
 
-// A picture of many colours in 4 x 4 blocks, unlike the reference's.
-ScanPicture sweep(int width, int height, int seed)
-{
-    ScanPicture picture;
-    picture.width = width;
-    picture.height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            picture.index.push_back(static_cast<int>(picture.colours.size()));
-            const int bx = x / 4 + seed;
-            const int by = y / 4;
-            picture.colours.push_back({static_cast<uint8_t>(bx * 9 % 256), static_cast<uint8_t>(by * 17 % 256),
-                                       static_cast<uint8_t>((bx * by * 5 + seed) % 256), 255});
-        }
-    return picture;
-}
-
 // tavro.pro as F5 writes it: the number of categories, then each palette entry's 6-bit
 // register levels times 4 and a count, CR LF.
 std::string histogram_of(const std::array<uint8_t, 768>& palette)

@@ -22,6 +22,22 @@ std::vector<uint8_t> ScanPicture::over_white() const
     return rgb;
 }
 
+ScanPicture sweep(int width, int height, int seed)
+{
+    ScanPicture picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            picture.index.push_back(static_cast<int>(picture.colours.size()));
+            const int bx = x / 4 + seed;
+            const int by = y / 4;
+            picture.colours.push_back({static_cast<uint8_t>(bx * 9 % 256), static_cast<uint8_t>(by * 17 % 256),
+                                       static_cast<uint8_t>((bx * by * 5 + seed) % 256), 255});
+        }
+    return picture;
+}
+
 std::vector<Rgba> grid_colours(int count)
 {
     std::vector<Rgba> colours;

@@ -38,6 +38,10 @@ std::vector<Rgba> with_alpha(std::vector<Rgba> colours);
 // kept at half resolution).
 ScanPicture known_picture(std::vector<Rgba> colours, int width = 37, int height = 23, int block = 0);
 
+// A picture of many colours (one for each pixel) in 4 x 4 blocks; `seed` shifts the
+// blocks' colours, so that each seed gives a sheet of its own.
+ScanPicture sweep(int width, int height, int seed);
+
 struct PngVariant {
     int colour_type = 2; // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
     int bit_depth = 8;

@@ -27,23 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A picture of many colours in 4 x 4 blocks; `seed` makes each sheet its own.
-ScanPicture sweep(int width, int height, int seed)
-{
-    ScanPicture picture;
-    picture.width = width;
-    picture.height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            picture.index.push_back(static_cast<int>(picture.colours.size()));
-            const int bx = x / 4 + seed;
-            const int by = y / 4;
-            picture.colours.push_back({static_cast<uint8_t>(bx * 9 % 256), static_cast<uint8_t>(by * 17 % 256),
-                                       static_cast<uint8_t>((bx * by * 5 + seed) % 256), 255});
-        }
-    return picture;
-}
-
 // A printed sheet: cyan, then magenta dots on paper, a halftone screen of period 4 at 45°
 // (each pixel's ink share from 4 x 4 samples), which --descreen takes out and whose dots
 // --clean joins; `seed` moves the screen and the border between the inks.
