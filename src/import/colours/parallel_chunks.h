@@ -3,35 +3,24 @@
 // then folds in chunk order, is the same on every machine.
 #pragma once
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <thread>
 #include <vector>
 
+#include "tool_kit.h"
+
 // 0: as many as the process may run on, up to 16. Tests set other counts to show that
 // the results do not depend on it.
 inline std::atomic<unsigned> colour_worker_limit{0};
-
-// The cores of the process's CPU affinity (taskset, a Slurm task, tavro-series' share
-// for one sheet), which hardware_concurrency() does not look at.
-inline unsigned usable_core_count()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
 
 inline unsigned worker_count()
 {
     const unsigned limit = colour_worker_limit.load();
     if (limit > 0)
         return limit;
-    return std::clamp(usable_core_count(), 1U, 16U);
+    return std::clamp(usable_cores(), 1U, 16U);
 }
 
 // Calls work(chunk, begin, end) for every chunk of `chunk_size` items of 0..items.
