@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "import_messages.h"
 #include "pcx_stream.h"
 #include "reference_palette.h"
+#include "row_spool.h"
 #include "scan_colours.h"
 #include "scan_reader.h"
 #include "strip_reader.h"
@@ -72,6 +74,7 @@ private:
     ImportStatus read_strips(ScanReader& scan, StripReader& strips, const char* pass, const auto& take);
     ImportStatus filtered_strips(ScanReader& scan, StripReader& strips, const char* pass,
                                  const DescreenOptions& descreen, const auto& take);
+    ImportStatus spooled_strips(RowSpool& spool, const ScanInfo& info, int strip_rows, const auto& take);
     ImportStatus find_screen(ScanReader& scan, int strip_rows, DescreenOptions& descreen);
 
     const ImportOptions& options_;
@@ -204,6 +207,28 @@ ImportStatus Import::filtered_strips(ScanReader& scan, StripReader& strips, cons
     return TOOL_DONE;
 }
 
+// The writing pass over the rows the colour pass left in `spool`, in strips of
+// `strip_rows`: the same rows in the same order as filtered_strips gives them.
+ImportStatus Import::spooled_strips(RowSpool& spool, const ScanInfo& info, int strip_rows, const auto& take)
+{
+    const size_t row_bytes = static_cast<size_t>(info.width) * 3;
+    std::vector<uint8_t> rgb(row_bytes * static_cast<size_t>(strip_rows));
+    progress_.start(WRITE_PASS, info.height, info.width);
+    for (int rows_done = 0; rows_done < info.height;) {
+        const int rows = std::min(strip_rows, info.height - rows_done);
+        const std::span<uint8_t> strip(rgb.data(), row_bytes * static_cast<size_t>(rows));
+        // The spool lies beside the output: what fails there fails for the output too.
+        if (!spool.read(strip))
+            return output_failed(output_problem(spool.error_number()));
+        if (!take(strip, rows))
+            return TOOL_BAD_OUTPUT;
+        rows_done += rows;
+        progress_.advance(rows);
+    }
+    progress_.finish();
+    return TOOL_DONE;
+}
+
 // The screen's period, from the ruling given or from a look at the scan's first rows (as
 // many as hold enough texture), and the scan rewound for the passes.
 ImportStatus Import::find_screen(ScanReader& scan, int strip_rows, DescreenOptions& descreen)
@@ -271,6 +296,7 @@ ImportStatus Import::run()
     // One slot more than the strips: the decoder's last answer (past the end) takes one.
     const int write_slots = std::min(options_.descreen ? DESCREEN_WRITE_PASS_SLOTS : WRITE_PASS_SLOTS, strips_in_scan + 1);
     std::optional<StripReader> strips;
+    std::optional<RowSpool> spool;
     ImportPalette palette;
     if (reference) {
         // The palette is the reference's: no colour pass.
@@ -278,17 +304,27 @@ ImportStatus Import::run()
         strips.emplace(*scan, strip_rows, write_slots);
     } else {
         auto census = std::make_unique<ColourCensus>();
+        // The descreened rows are kept for the writing pass: decoding the scan again and
+        // filtering it again would take as long as the colour pass itself.
+        if (options_.descreen)
+            spool.emplace(std::filesystem::path(options_.output).parent_path().string());
         strips.emplace(*scan, strip_rows);
         const ImportStatus status = filtered_strips(*scan, *strips, COLOUR_PASS, descreen, [&](std::span<const uint8_t> rgb, int) {
             census->add_rows(rgb, info.width);
+            if (spool)
+                spool->append(rgb);
             return true;
         });
         strips.reset();
         if (status != TOOL_DONE)
             return status;
-        if (!scan->rewind())
-            return input_failed(input_problem(scan->error()));
-        strips.emplace(*scan, strip_rows, write_slots);
+        if (spool && !spool->rewind())
+            spool.reset(); // no room for the rows on the disk: the scan is read again
+        if (!spool) {
+            if (!scan->rewind())
+                return input_failed(input_problem(scan->error()));
+            strips.emplace(*scan, strip_rows, write_slots);
+        }
         palette = choose_palette(*census, options_.colours);
         census.reset(); // its 8 MB, before the mapper takes its own
     }
@@ -297,7 +333,7 @@ ImportStatus Import::run()
     PcxStream pcx(output.file(), info.width, info.height, info.dpi_x, info.dpi_y);
     std::vector<uint8_t> indices;
     pcx.write_header(palette);
-    const ImportStatus status = filtered_strips(*scan, *strips, WRITE_PASS, descreen, [&](std::span<const uint8_t> rgb, int rows) {
+    const auto write_rows = [&](std::span<const uint8_t> rgb, int rows) {
         indices.resize(static_cast<size_t>(rows) * static_cast<size_t>(info.width));
         mapper.map_rows(rgb, indices);
         if (reference)
@@ -307,7 +343,9 @@ ImportStatus Import::run()
             return true;
         output_failed(output_problem(output.error_number()));
         return false;
-    });
+    };
+    const ImportStatus status = spool ? spooled_strips(*spool, info, strip_rows, write_rows)
+                                      : filtered_strips(*scan, *strips, WRITE_PASS, descreen, write_rows);
     if (status != TOOL_DONE)
         return status;
     if (!pcx.finish(palette, reference ? UnusedEntries::kept : UnusedEntries::zeroed))

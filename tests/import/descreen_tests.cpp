@@ -245,6 +245,19 @@ TEST(Descreen, WithoutAScreenPassesTheRowsThrough)
     EXPECT_EQ(box_for_screen_period(0), 0);
 }
 
+// `rgb` as a 300 dpi PNG scan.
+bool write_rgb_scan(const std::string& name, const std::vector<uint8_t>& rgb, int width, int height)
+{
+    ScanPicture picture;
+    picture.width = width;
+    picture.height = height;
+    for (size_t at = 0; at < rgb.size(); at += 3) {
+        picture.index.push_back(static_cast<int>(picture.colours.size()));
+        picture.colours.push_back({rgb[at], rgb[at + 1], rgb[at + 2], 255});
+    }
+    return write_png_scan(name, picture, {.dpi = 300});
+}
+
 // The whole program: the scan's screen found and taken out before the palette is
 // chosen, with and without dithering, and with the ruling given.
 TEST_F(ImportRun, DescreenedImportsShowAnEvenTintAndKeepTheLine)
@@ -253,14 +266,7 @@ TEST_F(ImportRun, DescreenedImportsShowAnEvenTintAndKeepTheLine)
     constexpr int HEIGHT = 128;
     std::vector<uint8_t> rgb = halftone(WIDTH, HEIGHT, {.period = 4, .degrees = 15, .coverage = 0.35});
     draw_lines(rgb, WIDTH, HEIGHT, 60, 100);
-    ScanPicture picture;
-    picture.width = WIDTH;
-    picture.height = HEIGHT;
-    for (size_t at = 0; at < rgb.size(); at += 3) {
-        picture.index.push_back(static_cast<int>(picture.colours.size()));
-        picture.colours.push_back({rgb[at], rgb[at + 1], rgb[at + 2], 255});
-    }
-    ASSERT_TRUE(write_png_scan(path("scan.png"), picture, {.dpi = 300}));
+    ASSERT_TRUE(write_rgb_scan(path("scan.png"), rgb, WIDTH, HEIGHT));
     double plain_spread = 0;
     for (const std::string options : {"", "--descreen", "--descreen --dither", "--screen 75", "--descreen --colours 8"}) {
         const RunResult r = import(options + " scan.png out.pcx");
@@ -298,6 +304,35 @@ TEST_F(ImportRun, DescreenedImportsShowAnEvenTintAndKeepTheLine)
         }
         EXPECT_LT(spread, 0.4 * plain_spread) << options;
         EXPECT_GT(static_cast<double>(black_pixels), 0.9 * static_cast<double>(line_pixels)) << options;
+    }
+}
+
+// The writing pass reads back the rows the colour pass filtered, from an unnamed file
+// beside the output. Where that file cannot be written (here a file-size limit that the
+// PCX fits under but three bytes a pixel do not), the scan is read and filtered again:
+// the same bytes either way, and nothing left in the folder.
+TEST_F(ImportRun, DescreenedRowsTheDiskCannotKeepAreMadeAgain)
+{
+    constexpr int WIDTH = 300;
+    constexpr int HEIGHT = 300;
+    // 512-byte blocks as sh counts them (1024 in bash: still below the rows' 270 000 bytes).
+    constexpr int LIMIT_BLOCKS = 190;
+    std::vector<uint8_t> rgb = halftone(WIDTH, HEIGHT, {.period = 3, .degrees = 45, .coverage = 0.4});
+    draw_lines(rgb, WIDTH, HEIGHT, 150, 77);
+    ASSERT_TRUE(write_rgb_scan(path("scan.png"), rgb, WIDTH, HEIGHT));
+    // At most 8 colours: no index needs the two-byte form, the PCX stays under a pixel a byte.
+    for (const std::string options : {"--descreen --colours 8", "--descreen --dither --colours 8"}) {
+        const RunResult kept = import(options + " scan.png kept.pcx");
+        ASSERT_EQ(kept.status, 0) << options << ": " << kept.err;
+        const std::vector<uint8_t> expected = read_bytes(path("kept.pcx"));
+        ASSERT_LT(expected.size(), size_t{LIMIT_BLOCKS} * 512) << options;
+        const RunResult limited = import(options + " scan.png out.pcx", "ulimit -f " + std::to_string(LIMIT_BLOCKS) + ";");
+        ASSERT_EQ(limited.status, 0) << options << ": " << limited.err;
+        EXPECT_EQ(limited.err, "");
+        EXPECT_EQ(read_bytes(path("out.pcx")), expected) << options;
+        EXPECT_EQ(names(), (std::set<std::string>{"scan.png", "kept.pcx", "out.pcx"})) << options;
+        std::filesystem::remove(path("kept.pcx"));
+        std::filesystem::remove(path("out.pcx"));
     }
 }
 
