@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -141,11 +142,17 @@ std::string file_stem(const std::string& path, const std::string& fallback)
 
 unsigned usable_cores()
 {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     cpu_set_t usable;
     CPU_ZERO(&usable);
     if (::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&usable));
-    return std::max(1u, std::thread::hardware_concurrency());
+        cores = static_cast<unsigned>(CPU_COUNT(&usable));
+    // A cap that is no whole number is no cap: the tools' output never depends on the
+    // count, so a typo costs speed, not a refusal.
+    int cap = 0;
+    if (const char* text = std::getenv(THREADS_VARIABLE); text != nullptr && whole_number(text, 1, 1 << 20, cap))
+        cores = std::min(cores, static_cast<unsigned>(cap));
+    return cores;
 }
 
 std::string output_problem(int error_number)

@@ -71,10 +71,14 @@ bool whole_number(std::string_view text, int low, int high, int& number);
 // name their outputs after; `fallback` when nothing is left of it.
 std::string file_stem(const std::string& path, const std::string& fallback);
 
-// The cores this process may run on: its CPU affinity (taskset, a Slurm task,
-// tavro-series' share for one sheet), which hardware_concurrency() does not look at;
-// at least 1.
+// The threads a tool's passes share out their work to: the cores this process may run
+// on (its CPU affinity: taskset, a Slurm task), which hardware_concurrency() does not
+// look at, or fewer where TAVRO_THREADS (a whole number from 1) says so, as
+// tavro-series tells each sheet's programs their share; at least 1.
 unsigned usable_cores();
+
+// The environment variable that caps usable_cores().
+inline constexpr const char* THREADS_VARIABLE = "TAVRO_THREADS";
 
 // The reason in the users' words when a file or folder could not be made or written;
 // `error_number` is the errno.

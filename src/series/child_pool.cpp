@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -60,7 +62,7 @@ ChildPool::~ChildPool()
 }
 
 bool ChildPool::start(int job, const std::string& program, const std::vector<std::string>& arguments,
-                      int& error_number)
+                      int& error_number, const std::vector<std::string>& environment)
 {
     // Everything the child needs is made before the fork: after it, only calls that are
     // safe between fork and exec.
@@ -68,6 +70,18 @@ bool ChildPool::start(int job, const std::string& program, const std::vector<std
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view whole(*entry);
+        const std::string_view name = whole.substr(0, whole.find('='));
+        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& put) {
+                return put.size() > name.size() && put.compare(0, name.size(), name) == 0 && put[name.size()] == '=';
+            }))
+            envp.push_back(*entry);
+    }
+    for (const std::string& put : environment)
+        envp.push_back(const_cast<char*>(put.c_str()));
+    envp.push_back(nullptr);
     const int errors_fd = unnamed_file();
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     // The exec pipe closes on a successful exec: an empty read means the program runs,
@@ -101,9 +115,9 @@ bool ChildPool::start(int job, const std::string& program, const std::vector<std
         ::dup2(null_fd, STDOUT_FILENO);
         ::dup2(errors_fd, STDERR_FILENO);
         if (look_up)
-            ::execvp(program.c_str(), argv.data());
+            ::execvpe(program.c_str(), argv.data(), envp.data());
         else
-            ::execv(program.c_str(), argv.data());
+            ::execve(program.c_str(), argv.data(), envp.data());
         const int failure = errno;
         [[maybe_unused]] const ssize_t written = ::write(exec_pipe[1], &failure, sizeof failure);
         // Not exit(): the parent's atexit handlers and buffers are not the child's.

@@ -27,9 +27,11 @@ public:
     bool empty() const { return running_.empty(); }
 
     // Runs `program` (a path, or a name looked up in PATH) with `arguments` (the first is
-    // its argv[0]) for `job`. Standard input and output are /dev/null. False, with
+    // its argv[0]) for `job`, in this process's environment with `environment`'s
+    // NAME=VALUE entries put in. Standard input and output are /dev/null. False, with
     // `error_number` set, when no child could be made; the pool must not be full.
-    bool start(int job, const std::string& program, const std::vector<std::string>& arguments, int& error_number);
+    bool start(int job, const std::string& program, const std::vector<std::string>& arguments, int& error_number,
+               const std::vector<std::string>& environment = {});
     // Waits for one child to end and says how. A signal caught meanwhile makes it return
     // false at once, with `end` untouched, so that the caller can act on it; so does an
     // empty pool.

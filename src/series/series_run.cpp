@@ -129,7 +129,7 @@ std::set<std::string> beside(const Sheet& sheet)
 class Series {
 public:
     explicit Series(const SeriesOptions& options)
-        : options_(options), pool_(options.jobs > 0 ? options.jobs : static_cast<int>(usable_cores())),
+        : options_(options), jobs_(options.jobs > 0 ? options.jobs : static_cast<int>(usable_cores())), pool_(jobs_),
           bar_(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr)
     {
     }
@@ -156,6 +156,7 @@ private:
     }
 
     const SeriesOptions& options_;
+    int jobs_;
     ChildPool pool_;
     ProgressBar bar_;
     std::string importer_ = program_path("tavro-import");
@@ -247,8 +248,14 @@ bool Series::complete(const Sheet& sheet) const
 
 void Series::start_child(Sheet& sheet, int job, const std::vector<std::string>& command, const std::string& program)
 {
+    // The jobs are the cores the series keeps busy. While sheets wait, each program
+    // runs on one thread: a worker to a core, none crowding another's threads, as many
+    // sheets an hour as the cores give. The last sheets, which none will follow onto
+    // the cores the others leave, share them: the final one alone takes them all.
+    const size_t still_to_start = sheets_.size() - next_ + 1;
+    const size_t threads = static_cast<size_t>(jobs_) / std::min(static_cast<size_t>(jobs_), still_to_start);
     int error_number = 0;
-    if (!pool_.start(job, program, command, error_number)) {
+    if (!pool_.start(job, program, command, error_number, {std::string(THREADS_VARIABLE) + "=" + std::to_string(threads)})) {
         fail(sheet, "не запускается " + command[0] + ": " + std::strerror(error_number));
         finish_sheet(sheet);
         return;

@@ -1,9 +1,14 @@
-// The tools' shared option parser: what it takes, what it refuses and in which words.
+// The tools' shared kit: the option parser (what it takes, what it refuses and in which
+// words), whole numbers, file stems, the cores a tool may use, the errno words.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_name.h"
@@ -82,6 +87,26 @@ TEST(WholeNumber, TakesPlainDigitsWithinTheLimitsAndNothingElse)
         EXPECT_FALSE(whole_number(refused, 1, 1024, number)) << refused;
     EXPECT_FALSE(whole_number("0016", 2, 256, number));
     EXPECT_EQ(number, 16);
+}
+
+// TAVRO_THREADS lowers the count (tavro-series' share for a sheet), never raises it past
+// the affinity, and is no cap at all when it is no whole number from 1.
+TEST(UsableCores, AreTheAffinitysCoresOrFewerWhereTheVariableSaysSo)
+{
+    ::unsetenv(THREADS_VARIABLE);
+    cpu_set_t affinity;
+    CPU_ZERO(&affinity);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof affinity, &affinity), 0);
+    const unsigned cores = static_cast<unsigned>(CPU_COUNT(&affinity));
+    EXPECT_EQ(usable_cores(), cores);
+    const std::pair<const char*, unsigned> cases[] = {
+        {"1", 1}, {"2", std::min(2u, cores)}, {"100000", cores}, {"0", cores}, {"-2", cores}, {"two", cores}, {"", cores},
+    };
+    for (const auto& [value, expected] : cases) {
+        ::setenv(THREADS_VARIABLE, value, 1);
+        EXPECT_EQ(usable_cores(), expected) << "TAVRO_THREADS=" << value;
+    }
+    ::unsetenv(THREADS_VARIABLE);
 }
 
 TEST(FileStem, IsTheNameWithoutFolderAndLastExtensionOrTheFallback)

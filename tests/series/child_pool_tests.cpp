@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 
 #include "child_pool.h"
@@ -45,6 +46,27 @@ TEST(ChildPool, KeepsMoreErrorsThanAPipeHolds)
     EXPECT_EQ(end.job, 7);
     EXPECT_EQ(end.exit_status, 0);
     EXPECT_EQ(end.errors, std::string(200000, 'x'));
+}
+
+// The child's environment is the parent's with the given entries put in: added where
+// new, in place of the parent's where it has the name (and only where the whole name
+// matches), the rest as it was; a program looked up in PATH finds it there.
+TEST(ChildPool, GivesTheChildTheEnvironmentWithTheEntriesPutIn)
+{
+    ::setenv("TAVRO_POOL_KEPT", "kept", 1);
+    ::setenv("TAVRO_POOL_PUT", "parent's", 1);
+    ::setenv("TAVRO_POOL_PUTX", "longer name", 1);
+    ChildPool pool(1);
+    int error_number = 0;
+    ASSERT_TRUE(pool.start(0, "sh",
+                           {"sh", "-c", "echo \"$TAVRO_POOL_KEPT/$TAVRO_POOL_PUT/$TAVRO_POOL_PUTX/$TAVRO_POOL_NEW\" >&2"},
+                           error_number, {"TAVRO_POOL_PUT=child's", "TAVRO_POOL_NEW=new"}));
+    ChildEnd end;
+    while (!pool.wait(end)) {
+    }
+    EXPECT_EQ(end.errors, "kept/child's/longer name/new\n");
+    for (const char* name : {"TAVRO_POOL_KEPT", "TAVRO_POOL_PUT", "TAVRO_POOL_PUTX"})
+        ::unsetenv(name);
 }
 
 }  // namespace

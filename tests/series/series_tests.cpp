@@ -362,6 +362,46 @@ TEST_F(SeriesWithStandIns, ChildEndedBySignalFailsItsSheetOnly)
               std::string::npos) << read("calls.txt");
 }
 
+// The jobs are cores: while sheets wait, each program runs on one thread; the last
+// sheets, which nothing follows, share every core (TAVRO_THREADS, which the programs'
+// passes keep to). The shares that do not depend on which child ends first.
+TEST_F(SeriesWithStandIns, GivesEachProgramItsShareOfTheCores)
+{
+    stand_in("tavro-import", "echo \"import $5 $TAVRO_THREADS\" >> threads.txt; : > \"$6\"");
+    stand_in("tavro-export", "echo \"export $7 $TAVRO_THREADS\" >> threads.txt; mkdir -p \"$5\"");
+    for (const char* extra : {"s4.png", "s5.png"})
+        fs::copy_file(folder / "s1.png", folder / extra);
+    struct Case {
+        const char* arguments;
+        std::vector<std::string> expected; // lines of threads.txt that must be there
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"--jobs 1 s1.png s2.png s3.png",
+         {"import s1.png 1", "import s2.png 1", "import s3.png 1", "export out/s1.pcx 1", "export out/s3.pcx 1"}, 6},
+        // Three sheets on six cores start at once: 6 / 3, 6 / 2, 6 / 1; nothing waits
+        // when they export.
+        {"--jobs 6 s1.png s2.png s3.png",
+         {"import s1.png 2", "import s2.png 3", "import s3.png 6", "export out/s1.pcx 6", "export out/s2.pcx 6",
+          "export out/s3.pcx 6"}, 6},
+        // Five on four: one thread each while a sheet waits, then 4 / 2 and the last alone.
+        {"--jobs 4 s1.png s2.png s3.png s4.png s5.png",
+         {"import s1.png 1", "import s2.png 1", "import s3.png 1", "import s4.png 2", "import s5.png 4",
+          "export out/s5.pcx 4"}, 10},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "threads.txt");
+        fs::remove_all(folder / "out");
+        const RunResult r = copied_series(std::string("--quiet --out out ") + c.arguments);
+        ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
+        const std::string threads = read("threads.txt");
+        EXPECT_EQ(static_cast<size_t>(std::count(threads.begin(), threads.end(), '\n')), c.lines) << threads;
+        for (const std::string& line : c.expected)
+            EXPECT_NE(threads.find(line + "\n"), std::string::npos) << c.arguments << ": no line «" << line << "» in\n"
+                                                                   << threads;
+    }
+}
+
 struct WrongLine {
     const char* name;
     const char* arguments;
