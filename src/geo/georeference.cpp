@@ -443,8 +443,12 @@ std::string aux_xml_text(const std::string& crs_wkt)
     // says, and states that mapping beside the WKT; so does this file.
     crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     std::string mapping;
-    for (const int axis : crs.GetDataAxisToSRSAxisMapping())
-        mapping += (mapping.empty() ? "" : ",") + std::to_string(axis);
+    // Appended piece by piece: GCC 12 takes "," + to_string() for an overlapping copy.
+    for (const int axis : crs.GetDataAxisToSRSAxisMapping()) {
+        if (!mapping.empty())
+            mapping += ',';
+        mapping += std::to_string(axis);
+    }
     const std::string wkt = wkt_of(crs, "FORMAT=WKT2_2019");
     if (wkt.empty())
         return "";

@@ -75,6 +75,15 @@ std::string four_categories()
 
 const char* const MARKER = "tavro-series.done";
 
+// "sK.png", appended piece by piece: GCC 12 takes "s" + to_string() for an overlapping copy.
+std::string sheet_png(int k)
+{
+    std::string name = "s";
+    name += std::to_string(k);
+    name += ".png";
+    return name;
+}
+
 class Series : public ProgramRun {
 protected:
     void SetUp() override
@@ -84,7 +93,7 @@ protected:
         ASSERT_EQ(execute("'" TAVRO_IMPORT "' --quiet ref.png ref.pcx").status, 0);
         write("tavro.pr1", four_categories());
         for (int k = 1; k <= 3; ++k)
-            ASSERT_TRUE(write_png_scan(path("s" + std::to_string(k) + ".png"), sweep(40 + 8 * k, 30, 5 * k), {}));
+            ASSERT_TRUE(write_png_scan(path(sheet_png(k)), sweep(40 + 8 * k, 30, 5 * k), {}));
     }
 
     std::string path(const std::string& name) const { return (folder / name).string(); }
@@ -152,7 +161,7 @@ TEST_P(SeriesPassingThrough, GivesTheFilesOfRunsByHandWhateverTheNumberOfJobs)
         ASSERT_TRUE(write_png_scan(path("ref.png"), printed(128, 96, 0), {}));
         ASSERT_EQ(execute("'" TAVRO_IMPORT "' --quiet --descreen ref.png ref.pcx").status, 0);
         for (int k = 1; k <= 3; ++k)
-            ASSERT_TRUE(write_png_scan(path("s" + std::to_string(k) + ".png"), printed(80 + 8 * k, 72, k), {}));
+            ASSERT_TRUE(write_png_scan(path(sheet_png(k)), printed(80 + 8 * k, 72, k), {}));
     }
     for (const std::string sheet : {"s1", "s2", "s3"})
         by_hand("hand", sheet, row.import, row.exporter);
