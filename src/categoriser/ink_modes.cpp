@@ -105,6 +105,7 @@ public:
         join_across_shallow_valleys();
         join_satellites();
         join_screen_remnants();
+        join_split_clouds();
         return numbered(return_carried_mixtures());
     }
 
@@ -368,6 +369,52 @@ private:
         }
     }
 
+    // 6. Split clouds: a small ink (a line's, a legend sample's) is a few dozen pixels
+    // spread over several palette colours, which the import places far apart, so its cloud
+    // can fall apart into peaks a few bandwidths apart with almost nothing between them at
+    // the bandwidth: the boundary's purple of a legend came out as three categories, and
+    // the clean-up, which measures the pieces of each category, took its dashes apart.
+    // From the lightest up, a peak below 1 % of the weight joins the nearest other peak
+    // below 1 % within 4 bandwidths (at most 0.08) when the density on the way (as for
+    // remnants) has no gap. Two small inks of a map lie further apart, or have nothing
+    // between them.
+    void join_split_clouds()
+    {
+        const double reach = std::min(settings_.split_reach * bandwidth_, settings_.split_most_distance);
+        const double most = settings_.tail_most_share * total_weight();
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
+            }
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        for (size_t ia = 0; ia < inks.size(); ++ia) {
+            const size_t r = inks[ia];
+            if (!(mass_[r] < most)) {
+                continue;
+            }
+            size_t best = r;
+            double best_d = reach * reach;
+            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
+                const size_t c = inks[ib];
+                const double d = squared_distance(colours_.colour[r], colours_.colour[c]);
+                if (joined_[c] != c || !(mass_[c] < most) || !(d < best_d) || gap_between(r, c)) {
+                    continue;
+                }
+                best = c;
+                best_d = d;
+            }
+            if (best != r) {
+                joined_[r] = best;
+                mass_[best] += mass_[r];
+            }
+        }
+        for (const size_t p : peaks_) {
+            joined_[p] = ink_of_peak(p);
+        }
+    }
+
     // Whether `tint` is a mixture in light of `r` and another current ink heavier than r
     // (the inks after position `from` in `inks`, which is in order of weight).
     bool between_it_and_another(size_t tint, size_t r, const std::vector<size_t>& inks, size_t from) const
@@ -386,11 +433,11 @@ private:
     // of the density at a somewhere inside.
     bool gap_between(size_t a, size_t b) const
     {
-        const double kernel_width = settings_.remnant_trail_kernel * bandwidth_;
+        const double kernel_width = settings_.trail_kernel * bandwidth_;
         const double w2 = kernel_width * kernel_width;
         const OklabColour& ca = colours_.colour[a];
         const OklabColour& cb = colours_.colour[b];
-        const double floor = settings_.remnant_trail_share * density_at(colours_, ca, w2);
+        const double floor = settings_.trail_share * density_at(colours_, ca, w2);
         constexpr int SAMPLES = 9; // points inside the segment
         for (int s = 1; s <= SAMPLES; ++s) {
             const double t = static_cast<double>(s) / (SAMPLES + 1);
@@ -426,7 +473,7 @@ private:
         return false;
     }
 
-    // 6. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
+    // 7. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
     // another one and a mixture of the two, goes to the one it is mostly made of: the chains
     // of step 1 and the mixtures of mixtures in step 2 can carry a mixture along the segment
     // to the wrong end. Returns the ink of every colour.

@@ -21,8 +21,10 @@ struct InkSettings {
     double mixture_trail_shares = 0.25; // a mixture at a share within this of 1/2 needs a trail to an end
     double remnant_reach = 7.0;     // a screen remnant lies within this many bandwidths of its tint,
     double remnant_weight_ratio = 0.25; // weighs less than this share of it
-    double remnant_trail_share = 0.02;  // and the density on the way keeps this share of its own
-    double remnant_trail_kernel = 1.25; // (kernel of this many bandwidths)
+    double trail_share = 0.02;      // and the density on the way keeps this share of its own
+    double trail_kernel = 1.25;     // (kernel of this many bandwidths)
+    double split_reach = 4.0;       // two small peaks within this many bandwidths,
+    double split_most_distance = 0.08; // and at most this far apart, with no gap, are one ink
 };
 
 struct InkModes {

@@ -523,3 +523,22 @@ TEST(Categorise, APaleTintWithAShareOfThePictureIsNoSatelliteOfThePaper)
     ASSERT_EQ(result.count, 3);
     expect_every_ink_its_own_category(p, result, 3);
 }
+
+TEST(Categorise, APeakSplitOffASmallInksCloudJoinsItWhenColoursLeadFromOneToTheOther)
+{
+    // A legend's boundary sample: a few hundred pixels of purple whose colours the import
+    // placed in two piles 0.068 apart (well over the bandwidth), with a few of its pixels on
+    // the way between them: one ink. The same two piles with nothing between them are two.
+    const TestColour paper{248, 248, 244, 40000};
+    const TestColour black{12, 12, 16, 3000};
+    const TestColour deep{164, 84, 168, 200};
+    const TestColour pale{172, 112, 176, 280};
+    for (const bool between : {true, false}) {
+        const PrintedPalette p = printed_palette({paper, black, deep, pale}, true, NINE_SHARES, [&](size_t k, size_t m) {
+            return k == 0 || (between && k == 2 && m == 3);
+        });
+        const Categorisation result = categorise_palette(p.input);
+        EXPECT_EQ(result.count, between ? 3 : 4) << (between ? "colours between" : "nothing between");
+        EXPECT_EQ(result.category[p.ink_index[2]] == result.category[p.ink_index[3]], between);
+    }
+}
