@@ -53,6 +53,7 @@ struct Mixture {
     bool found = false;
     double residual = 0; // squared
     size_t end = 0;      // the end it is mostly made of
+    double share = 0;    // of the second end in the mixture
 };
 
 // Whether colour r is, within the tolerance, a mixture in light of colours a and b: the
@@ -80,7 +81,7 @@ static Mixture mixture_of(const WeightedColours& colours, const std::vector<std:
     if (residual > tolerance * tolerance) {
         return {};
     }
-    return {true, residual, t < 0.5 ? a : b};
+    return {true, residual, t < 0.5 ? a : b, t};
 }
 
 namespace {
@@ -103,6 +104,8 @@ public:
         join_mixtures();
         join_across_shallow_valleys();
         join_satellites();
+        join_screen_remnants();
+        join_split_clouds();
         return numbered(return_carried_mixtures());
     }
 
@@ -173,7 +176,7 @@ private:
                     continue;
                 }
                 const Mixture m = mixture_of(colours_, light_, r, a, b, tolerance_);
-                if (m.found && (!best.found || m.residual < best.residual)) {
+                if (m.found && (!best.found || m.residual < best.residual) && !alone_on_segment(r, a, b, m.share)) {
                     best = m;
                 }
             }
@@ -234,14 +237,58 @@ private:
         }
     }
 
+    // A mixture halfway between its ends is made where the two inks meet, and such edges hold
+    // every share of the two: the palette has colours along the mixing curve on at least one
+    // side. A peak that lies alone on the segment (no colour but the shades of the two peaks
+    // within the bandwidth of the curve from it to either end, away from both) is an ink
+    // that merely lies near the segment of two others: the purple of a boundary between the
+    // blue of a river and the red of a road, which never touch it. Near an end (an edge colour of that ink) the palette
+    // may well hold one colour for a whole short stretch, so only shares near one half count.
+    bool alone_on_segment(size_t r, size_t a, size_t b, double share) const
+    {
+        if (std::abs(share - 0.5) > settings_.mixture_trail_shares) {
+            return false;
+        }
+        constexpr int STEPS = 16;
+        const std::array<double, 3>& lr = light_[r];
+        // The shades of the mixture's own density peak, and of the end's, make no trail.
+        const size_t own = peak_[r];
+        for (const size_t end : {a, b}) {
+            const std::array<double, 3>& le = light_[end];
+            bool away = false;
+            for (int k = 1; k < STEPS; ++k) {
+                const double u = static_cast<double>(k) / STEPS;
+                const OklabColour p = linear_to_oklab(lr[0] + u * (le[0] - lr[0]), lr[1] + u * (le[1] - lr[1]),
+                                                      lr[2] + u * (le[2] - lr[2]));
+                if (squared_distance(p, colours_.colour[r]) <= h2_ || squared_distance(p, colours_.colour[end]) <= h2_) {
+                    continue;
+                }
+                away = true;
+                for (size_t j = 0; j < n_; ++j) {
+                    if (peak_[j] != own && peak_[j] != end && squared_distance(p, colours_.colour[j]) < h2_) {
+                        return false;
+                    }
+                }
+            }
+            // A side shorter than two bandwidths has no stretch away from both.
+            if (!away) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // 4. Satellites: a peak that weighs less than a tenth of another within three
-    // bandwidths is a tail of its cloud (a screen the descreen left a trace of, a shade the
-    // noise piled up), not an ink of its own; from the lightest up it joins the nearest
-    // such peak. Distinct inks of a map lie further apart than that, however light.
+    // bandwidths, and less than 1 % of the picture, is a tail of its cloud (a screen the
+    // descreen left a trace of, a shade the noise piled up), not an ink of its own; from the
+    // lightest up it joins the nearest such peak. Distinct inks of a map lie further apart
+    // than that, however light; a peak with a good share of the pixels is a swatch of its
+    // own (the pale field tint of a legend, 3 % of it, lies 3 bandwidths from the paper).
     void join_satellites()
     {
         const double reach = settings_.satellite_reach * bandwidth_;
         const double ratio = settings_.satellite_weight_ratio;
+        const double most = settings_.tail_most_share * total_weight();
         std::vector<size_t> inks;
         for (const size_t p : peaks_) {
             if (joined_[p] == p) {
@@ -256,7 +303,7 @@ private:
             for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
                 const size_t b = inks[ib];
                 const double d = squared_distance(colours_.colour[a], colours_.colour[b]);
-                if (joined_[b] == b && mass_[a] < ratio * mass_[b] && d < best_d) {
+                if (joined_[b] == b && mass_[a] < ratio * mass_[b] && mass_[a] < most && d < best_d) {
                     best = b;
                     best_d = d;
                 }
@@ -269,6 +316,146 @@ private:
         for (const size_t p : peaks_) {
             joined_[p] = ink_of_peak(p);
         }
+    }
+
+    // 5. Screen remnants: where the descreen leaves a coarse screen's dots partly in place,
+    // a tint's pixels spread from its even colour towards the colours of its dots (the green
+    // where cyan and yellow dots overlap, the yellow of a yellow dot alone, the cyan of a water
+    // tint), and those piles become peaks of their own, too far for satellites. The tint then
+    // lies between such a peak and a lighter ink (it is the remnant's colour mixed with paper,
+    // or with the other dots' colour), the remnant is a small share of the tint and of the
+    // picture, and the density runs on from it to the tint without a gap. A peak that weighs
+    // less than a quarter of a peak within 7 bandwidths and less than 1 % of the picture,
+    // where that peak is a mixture in light of it and a third ink and no gap lies between
+    // them, joins the nearest such peak, from the lightest up. A solid line ink beside a tint
+    // of its hue (a river's blue and the water's tint) lies further off, or is separated from
+    // it by empty colours where only the line's edges are.
+    void join_screen_remnants()
+    {
+        const double reach = settings_.remnant_reach * bandwidth_;
+        const double ratio = settings_.remnant_weight_ratio;
+        const double most = settings_.tail_most_share * total_weight();
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
+            }
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        for (size_t ia = 0; ia < inks.size(); ++ia) {
+            const size_t r = inks[ia];
+            if (!(mass_[r] < most)) {
+                continue;
+            }
+            size_t best = r;
+            double best_d = reach * reach;
+            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
+                const size_t tint = inks[ib];
+                const double d = squared_distance(colours_.colour[r], colours_.colour[tint]);
+                if (joined_[tint] != tint || !(mass_[r] < ratio * mass_[tint]) || !(d < best_d) ||
+                    !between_it_and_another(tint, r, inks, ia) || gap_between(r, tint)) {
+                    continue;
+                }
+                best = tint;
+                best_d = d;
+            }
+            if (best != r) {
+                joined_[r] = best;
+                mass_[best] += mass_[r];
+            }
+        }
+        for (const size_t p : peaks_) {
+            joined_[p] = ink_of_peak(p);
+        }
+    }
+
+    // 6. Split clouds: a small ink (a line's, a legend sample's) is a few dozen pixels
+    // spread over several palette colours, which the import places far apart, so its cloud
+    // can fall apart into peaks a few bandwidths apart with almost nothing between them at
+    // the bandwidth: the boundary's purple of a legend came out as three categories, and
+    // the clean-up, which measures the pieces of each category, took its dashes apart.
+    // From the lightest up, a peak below 1 % of the weight joins the nearest other peak
+    // below 1 % within 4 bandwidths (at most 0.08) when the density on the way (as for
+    // remnants) has no gap. Two small inks of a map lie further apart, or have nothing
+    // between them.
+    void join_split_clouds()
+    {
+        const double reach = std::min(settings_.split_reach * bandwidth_, settings_.split_most_distance);
+        const double most = settings_.tail_most_share * total_weight();
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
+            }
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        for (size_t ia = 0; ia < inks.size(); ++ia) {
+            const size_t r = inks[ia];
+            if (!(mass_[r] < most)) {
+                continue;
+            }
+            size_t best = r;
+            double best_d = reach * reach;
+            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
+                const size_t c = inks[ib];
+                const double d = squared_distance(colours_.colour[r], colours_.colour[c]);
+                if (joined_[c] != c || !(mass_[c] < most) || !(d < best_d) || gap_between(r, c)) {
+                    continue;
+                }
+                best = c;
+                best_d = d;
+            }
+            if (best != r) {
+                joined_[r] = best;
+                mass_[best] += mass_[r];
+            }
+        }
+        for (const size_t p : peaks_) {
+            joined_[p] = ink_of_peak(p);
+        }
+    }
+
+    // Whether `tint` is a mixture in light of `r` and another current ink heavier than r
+    // (the inks after position `from` in `inks`, which is in order of weight).
+    bool between_it_and_another(size_t tint, size_t r, const std::vector<size_t>& inks, size_t from) const
+    {
+        for (size_t iq = from + 1; iq < inks.size(); ++iq) {
+            const size_t q = inks[iq];
+            if (q != tint && joined_[q] == q && mixture_of(colours_, light_, tint, r, q, tolerance_).found) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the density along the segment from a to b, with a kernel somewhat wider than
+    // the bandwidth (the palette is sparse away from the peaks), falls below the given share
+    // of the density at a somewhere inside.
+    bool gap_between(size_t a, size_t b) const
+    {
+        const double kernel_width = settings_.trail_kernel * bandwidth_;
+        const double w2 = kernel_width * kernel_width;
+        const OklabColour& ca = colours_.colour[a];
+        const OklabColour& cb = colours_.colour[b];
+        const double floor = settings_.trail_share * density_at(colours_, ca, w2);
+        constexpr int SAMPLES = 9; // points inside the segment
+        for (int s = 1; s <= SAMPLES; ++s) {
+            const double t = static_cast<double>(s) / (SAMPLES + 1);
+            const OklabColour point{ca.l + t * (cb.l - ca.l), ca.a + t * (cb.a - ca.a), ca.b + t * (cb.b - ca.b)};
+            if (density_at(colours_, point, w2) < floor) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    double total_weight() const
+    {
+        double sum = 0;
+        for (const double w : colours_.weight) {
+            sum += w;
+        }
+        return sum;
     }
 
     bool deep_valley(size_t a, size_t b, double floor) const
@@ -286,7 +473,7 @@ private:
         return false;
     }
 
-    // 5. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
+    // 7. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
     // another one and a mixture of the two, goes to the one it is mostly made of: the chains
     // of step 1 and the mixtures of mixtures in step 2 can carry a mixture along the segment
     // to the wrong end. Returns the ink of every colour.

@@ -17,6 +17,14 @@ struct InkSettings {
     double valley_share = 0.5;      // peaks whose valley keeps this share of the lower peak are one ink
     double satellite_reach = 3.0;   // a peak within this many bandwidths of another
     double satellite_weight_ratio = 0.1; // and lighter than this share of it is part of its cloud
+    double tail_most_share = 0.01;  // satellites and remnants weigh less than this share of all colours
+    double mixture_trail_shares = 0.25; // a mixture at a share within this of 1/2 needs a trail to an end
+    double remnant_reach = 7.0;     // a screen remnant lies within this many bandwidths of its tint,
+    double remnant_weight_ratio = 0.25; // weighs less than this share of it
+    double trail_share = 0.02;      // and the density on the way keeps this share of its own
+    double trail_kernel = 1.25;     // (kernel of this many bandwidths)
+    double split_reach = 4.0;       // two small peaks within this many bandwidths,
+    double split_most_distance = 0.08; // and at most this far apart, with no gap, are one ink
 };
 
 struct InkModes {

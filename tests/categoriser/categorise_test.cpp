@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 static OklabColour oklab_of(const TestColour& c)
@@ -335,8 +336,10 @@ static double to_light(int component)
     return srgb_to_linear(static_cast<double>(component));
 }
 
+// `touch(k, m)`: whether inks k and m meet on the sheet, so that their mixtures are printed.
 static PrintedPalette printed_palette(const std::vector<TestColour>& inks, bool every_neighbour,
-                                      const std::vector<double>& shares)
+                                      const std::vector<double>& shares,
+                                      const std::function<bool(size_t, size_t)>& touch = {})
 {
     PrintedPalette p;
     std::vector<TestColour> colours;
@@ -365,6 +368,9 @@ static PrintedPalette printed_palette(const std::vector<TestColour>& inks, bool 
     }
     for (size_t k = 0; k < inks.size(); ++k) {
         for (size_t m = k + 1; m < inks.size(); ++m) {
+            if (touch && !touch(k, m)) {
+                continue;
+            }
             for (const double t : shares) {
                 const auto mix = [&](int a, int b) {
                     return static_cast<int>(std::lround(linear_to_srgb((1 - t) * to_light(a) + t * to_light(b))));
@@ -442,5 +448,97 @@ TEST(Categorise, TheNumberOfCategoriesFollowsThePicture)
                     << "inks " << m << ", " << k;
             }
         }
+    }
+}
+
+// Each ink of a made palette in a category of its own, with its shades.
+static void expect_every_ink_its_own_category(const PrintedPalette& p, const Categorisation& result, size_t inks)
+{
+    for (size_t i = 0; i < p.listed; ++i) {
+        if (p.own[i]) {
+            EXPECT_EQ(result.category[i], result.category[p.ink_index[static_cast<size_t>(p.ink_of[i])]]) << "colour " << i;
+        }
+    }
+    for (size_t k = 0; k < inks; ++k) {
+        for (size_t m = 0; m < k; ++m) {
+            EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]]) << "inks " << m << ", " << k;
+        }
+    }
+}
+
+TEST(Categorise, AnInkAloneNearTheSegmentOfTwoOthersIsNoMixtureOfThem)
+{
+    // A map's boundary purple lies within 0.015 of the mixture in light of the river's blue
+    // and the road's red, and weighs less than both; but those two never meet it on the
+    // sheet: every line lies on paper, so the only mixtures are with the paper, and no colour
+    // lies on the way from the purple to the blue or to the red.
+    const PrintedPalette p = printed_palette(
+        {{248, 248, 244, 40000}, {64, 132, 216, 300}, {228, 76, 64, 600}, {172, 112, 176, 150}}, true, NINE_SHARES,
+        [](size_t k, size_t) { return k == 0; });
+    const Categorisation result = categorise_palette(p.input);
+    ASSERT_EQ(result.count, 4);
+    expect_every_ink_its_own_category(p, result, 4);
+}
+
+TEST(Categorise, AScreenRemnantGoesToItsTintWhenColoursLeadFromOneToTheOther)
+{
+    // A coarse screen the descreen left partly in place: beside the even tint, a pile of
+    // pixels towards the colour of its dots, a sixth of the tint and 1 % of the picture,
+    // 0.1 away from it on the line from the paper through the tint (the tint is that colour
+    // mixed with paper). Partly descreened pixels lie all the way between: one class. The same
+    // peak with nothing between it and the tint (a line ink of the tint's hue, printed on
+    // paper only) keeps a category of its own.
+    const TestColour paper{248, 248, 244, 40000};
+    const TestColour dots{112, 188, 96, 300};
+    const auto mixed = [&](int a, int b) {
+        return static_cast<int>(std::lround(linear_to_srgb(0.75 * to_light(a) + 0.25 * to_light(b))));
+    };
+    const TestColour tint{mixed(dots.red, paper.red), mixed(dots.green, paper.green), mixed(dots.blue, paper.blue), 2000};
+    for (const bool trail : {true, false}) {
+        const PrintedPalette p = printed_palette({paper, tint, dots}, true, NINE_SHARES,
+                                                 [&](size_t k, size_t) { return trail || k == 0; });
+        const Categorisation result = categorise_palette(p.input);
+        if (trail) {
+            EXPECT_EQ(result.count, 2);
+            for (size_t i = 0; i < p.listed; ++i) {
+                if (p.own[i]) {
+                    EXPECT_EQ(result.category[i] == result.category[p.ink_index[0]], p.ink_of[i] == 0) << "colour " << i;
+                }
+            }
+        } else {
+            EXPECT_EQ(result.count, 3);
+            expect_every_ink_its_own_category(p, result, 3);
+        }
+    }
+}
+
+TEST(Categorise, APaleTintWithAShareOfThePictureIsNoSatelliteOfThePaper)
+{
+    // A legend's pale field tint, 0.053 from the paper (under three bandwidths) and a
+    // fourteenth of its weight, but 7 % of the picture: a swatch of its own (beside the
+    // lettering's black).
+    const PrintedPalette p =
+        printed_palette({{248, 248, 244, 12000}, {244, 236, 204, 900}, {12, 12, 16, 600}}, true, NINE_SHARES);
+    const Categorisation result = categorise_palette(p.input);
+    ASSERT_EQ(result.count, 3);
+    expect_every_ink_its_own_category(p, result, 3);
+}
+
+TEST(Categorise, APeakSplitOffASmallInksCloudJoinsItWhenColoursLeadFromOneToTheOther)
+{
+    // A legend's boundary sample: a few hundred pixels of purple whose colours the import
+    // placed in two piles 0.068 apart (well over the bandwidth), with a few of its pixels on
+    // the way between them: one ink. The same two piles with nothing between them are two.
+    const TestColour paper{248, 248, 244, 40000};
+    const TestColour black{12, 12, 16, 3000};
+    const TestColour deep{164, 84, 168, 200};
+    const TestColour pale{172, 112, 176, 280};
+    for (const bool between : {true, false}) {
+        const PrintedPalette p = printed_palette({paper, black, deep, pale}, true, NINE_SHARES, [&](size_t k, size_t m) {
+            return k == 0 || (between && k == 2 && m == 3);
+        });
+        const Categorisation result = categorise_palette(p.input);
+        EXPECT_EQ(result.count, between ? 3 : 4) << (between ? "colours between" : "nothing between");
+        EXPECT_EQ(result.category[p.ink_index[2]] == result.category[p.ink_index[3]], between);
     }
 }
