@@ -286,36 +286,12 @@ private:
     // own (the pale field tint of a legend, 3 % of it, lies 3 bandwidths from the paper).
     void join_satellites()
     {
-        const double reach = settings_.satellite_reach * bandwidth_;
         const double ratio = settings_.satellite_weight_ratio;
         const double most = settings_.tail_most_share * total_weight();
-        std::vector<size_t> inks;
-        for (const size_t p : peaks_) {
-            if (joined_[p] == p) {
-                inks.push_back(p);
-            }
-        }
-        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
-        for (size_t ia = 0; ia < inks.size(); ++ia) {
-            const size_t a = inks[ia];
-            size_t best = a;
-            double best_d = reach * reach;
-            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
-                const size_t b = inks[ib];
-                const double d = squared_distance(colours_.colour[a], colours_.colour[b]);
-                if (joined_[b] == b && mass_[a] < ratio * mass_[b] && mass_[a] < most && d < best_d) {
-                    best = b;
-                    best_d = d;
-                }
-            }
-            if (best != a) {
-                joined_[a] = best;
-                mass_[best] += mass_[a];
-            }
-        }
-        for (const size_t p : peaks_) {
-            joined_[p] = ink_of_peak(p);
-        }
+        join_to_nearest_heavier(settings_.satellite_reach * bandwidth_,
+                                [&](size_t a, size_t b, const std::vector<size_t>&, size_t) {
+                                    return mass_[a] < most && mass_[a] < ratio * mass_[b];
+                                });
     }
 
     // 5. Screen remnants: where the descreen leaves a coarse screen's dots partly in place,
@@ -332,41 +308,13 @@ private:
     // it by empty colours where only the line's edges are.
     void join_screen_remnants()
     {
-        const double reach = settings_.remnant_reach * bandwidth_;
         const double ratio = settings_.remnant_weight_ratio;
         const double most = settings_.tail_most_share * total_weight();
-        std::vector<size_t> inks;
-        for (const size_t p : peaks_) {
-            if (joined_[p] == p) {
-                inks.push_back(p);
-            }
-        }
-        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
-        for (size_t ia = 0; ia < inks.size(); ++ia) {
-            const size_t r = inks[ia];
-            if (!(mass_[r] < most)) {
-                continue;
-            }
-            size_t best = r;
-            double best_d = reach * reach;
-            for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
-                const size_t tint = inks[ib];
-                const double d = squared_distance(colours_.colour[r], colours_.colour[tint]);
-                if (joined_[tint] != tint || !(mass_[r] < ratio * mass_[tint]) || !(d < best_d) ||
-                    !between_it_and_another(tint, r, inks, ia) || gap_between(r, tint)) {
-                    continue;
-                }
-                best = tint;
-                best_d = d;
-            }
-            if (best != r) {
-                joined_[r] = best;
-                mass_[best] += mass_[r];
-            }
-        }
-        for (const size_t p : peaks_) {
-            joined_[p] = ink_of_peak(p);
-        }
+        join_to_nearest_heavier(settings_.remnant_reach * bandwidth_,
+                                [&](size_t r, size_t tint, const std::vector<size_t>& inks, size_t position) {
+                                    return mass_[r] < most && mass_[r] < ratio * mass_[tint] &&
+                                           between_it_and_another(tint, r, inks, position) && !gap_between(r, tint);
+                                });
     }
 
     // 6. Split clouds: a small ink (a line's, a legend sample's) is a few dozen pixels
@@ -380,8 +328,19 @@ private:
     // between them.
     void join_split_clouds()
     {
-        const double reach = std::min(settings_.split_reach * bandwidth_, settings_.split_most_distance);
         const double most = settings_.tail_most_share * total_weight();
+        join_to_nearest_heavier(std::min(settings_.split_reach * bandwidth_, settings_.split_most_distance),
+                                [&](size_t r, size_t c, const std::vector<size_t>&, size_t) {
+                                    return mass_[r] < most && mass_[c] < most && !gap_between(r, c);
+                                });
+    }
+
+    // From the lightest up, each ink joins the nearest heavier one within `reach` that
+    // `joins(light, heavy, inks, position of light)` takes (its weight goes with it, so a
+    // chain of light inks ends at the heaviest); then every peak names its ink.
+    template <typename Joins>
+    void join_to_nearest_heavier(double reach, const Joins& joins)
+    {
         std::vector<size_t> inks;
         for (const size_t p : peaks_) {
             if (joined_[p] == p) {
@@ -390,24 +349,20 @@ private:
         }
         std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
         for (size_t ia = 0; ia < inks.size(); ++ia) {
-            const size_t r = inks[ia];
-            if (!(mass_[r] < most)) {
-                continue;
-            }
-            size_t best = r;
+            const size_t a = inks[ia];
+            size_t best = a;
             double best_d = reach * reach;
             for (size_t ib = ia + 1; ib < inks.size(); ++ib) {
-                const size_t c = inks[ib];
-                const double d = squared_distance(colours_.colour[r], colours_.colour[c]);
-                if (joined_[c] != c || !(mass_[c] < most) || !(d < best_d) || gap_between(r, c)) {
-                    continue;
+                const size_t b = inks[ib];
+                const double d = squared_distance(colours_.colour[a], colours_.colour[b]);
+                if (joined_[b] == b && d < best_d && joins(a, b, inks, ia)) {
+                    best = b;
+                    best_d = d;
                 }
-                best = c;
-                best_d = d;
             }
-            if (best != r) {
-                joined_[r] = best;
-                mass_[best] += mass_[r];
+            if (best != a) {
+                joined_[a] = best;
+                mass_[best] += mass_[a];
             }
         }
         for (const size_t p : peaks_) {
