@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 
+#include "case_name.h"
 #include "export_files.h"
 #include "png_frame.h"
 #include "pcx_writer.h"
@@ -962,34 +963,6 @@ TEST_F(Export, CleanSizeFollowsTheResolutionOrTheOption)
     }
 }
 
-TEST_F(Export, CleanMemoryDoesNotGrowWithTheImagesHeight)
-{
-    long peak[2] = {0, 0};
-    const int heights[2] = {2000, 30000};
-    for (int i = 0; i < 2; ++i) {
-        const std::string name = "tall-" + std::to_string(i) + ".pcx";
-        write_pcx(name, patterned_image(1000, heights[i]));
-        write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
-        ASSERT_EQ(run_measured(folder.string(), "--quiet --clean " + name, peak[i]), 0);
-    }
-    // 15 times the rows; the same window.
-    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 2000 rows, " << peak[1] << " kB for 30000";
-}
-
-TEST_F(Export, MemoryDoesNotGrowWithTheImagesHeight)
-{
-    long peak[2] = {0, 0};
-    const int heights[2] = {1000, 30000};
-    for (int i = 0; i < 2; ++i) {
-        const std::string name = "tall-" + std::to_string(i) + ".pcx";
-        write_pcx(name, patterned_image(1000, heights[i]));
-        write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
-        ASSERT_EQ(run_measured(folder.string(), "--quiet --tiff " + name, peak[i]), 0);
-    }
-    // 30 times the rows; the same buffers.
-    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 30000";
-}
-
 // Blocks of 16 x 16 pixels of pseudo-random palette indices: polygons of a
 // few blocks each, as many more of them as the image is taller.
 IndexedImage block_image(int width, int height)
@@ -1006,23 +979,47 @@ IndexedImage block_image(int width, int height)
     return image;
 }
 
-TEST_F(Export, PolygonsTakeNoMoreMemoryForATallerImage)
+// Each streamed output keeps a window of rows, whatever the image's height: the peak
+// for many times the rows is the peak for a few.
+struct TallImageCase {
+    const char* name;
+    const char* option;
+    IndexedImage (*image)(int width, int height);
+    int short_height;
+    int tall_height;
+    const char* window; // what stays the same
+};
+
+void PrintTo(const TallImageCase& c, std::ostream* out) { *out << c.name; }
+
+class TallImages : public Export, public testing::WithParamInterface<TallImageCase> {};
+
+TEST_P(TallImages, TakeNoMoreMemoryThanShortOnes)
 {
+    const TallImageCase& c = GetParam();
 #ifdef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps freed blocks aside (256 MB of them) and GDAL
     // frees some for every feature: the peak says nothing of the program.
-    GTEST_SKIP() << "peak memory under AddressSanitizer";
+    if (std::string(c.option) == "--gpkg")
+        GTEST_SKIP() << "peak memory under AddressSanitizer";
 #endif
     long peak[2] = {0, 0};
-    const int heights[2] = {1000, 16000};
+    const int heights[2] = {c.short_height, c.tall_height};
     write("tavro.pr1", result_text(std::vector<std::array<float, 3>>(8, {1, 2, 3}), modulo_categories(8)));
     for (int i = 0; i < 2; ++i) {
-        const std::string name = "blocks-" + std::to_string(i) + ".pcx";
-        write_pcx(name, block_image(1000, heights[i]));
-        ASSERT_EQ(run_measured(folder.string(), "--quiet --gpkg " + name, peak[i]), 0);
+        const std::string name = "tall-" + std::to_string(i) + ".pcx";
+        write_pcx(name, c.image(1000, heights[i]));
+        ASSERT_EQ(run_measured(folder.string(), std::string("--quiet ") + c.option + " " + name, peak[i]), 0);
     }
-    // 16 times the rows and the polygons; the same rows and edges open.
-    EXPECT_LT(peak[1], peak[0] + 4096) << peak[0] << " kB for 1000 rows, " << peak[1] << " kB for 16000";
+    EXPECT_LT(peak[1], peak[0] + 4096) << c.window << ": " << peak[0] << " kB for " << heights[0] << " rows, "
+                                       << peak[1] << " kB for " << heights[1];
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TallImages, testing::ValuesIn(std::vector<TallImageCase>{
+    {"Layers", "--tiff", patterned_image, 1000, 30000, "the same buffers"},
+    {"Clean", "--clean", patterned_image, 2000, 30000, "the same window"},
+    // Polygons of a few blocks each, 16 times as many of them: the same rows and edges open.
+    {"Polygons", "--gpkg", block_image, 1000, 16000, "the same rows and edges open"},
+}), case_name<TallImageCase>);
 
 }  // namespace
