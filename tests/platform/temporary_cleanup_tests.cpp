@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -16,6 +17,37 @@ namespace fs = std::filesystem;
 namespace {
 
 void make_file(const fs::path& path) { std::ofstream(path) << "part"; }
+
+// A child that takes the signal clean-up with `ending`, runs `prepare` (false ends it
+// with status 2), tells the parent it is ready and waits; the parent sends it
+// `signal_number` and answers its waitpid status, or -1 when that went wrong.
+int signalled_child(SignalEnding ending, int signal_number, const std::function<bool()>& prepare)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        remove_temporaries_on_signals(ending);
+        if (!prepare())
+            _exit(2);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (child > 0)
+        kill(child, started ? signal_number : SIGKILL);
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child || !started)
+        return -1;
+    return status;
+}
 
 struct Ending {
     SignalEnding ending;
@@ -31,29 +63,15 @@ TEST_P(SignalledWriter, RemovesTheListedFilesAndEndsAsAsked)
     const auto [ending, signal_number] = GetParam();
     const auto folder = scratch_folder("cleanup-" + std::to_string(signal_number));
     const fs::path listed = folder / "listed.tmp", struck = folder / "struck.tmp", other = folder / "other.tmp";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        remove_temporaries_on_signals(ending);
+    const int status = signalled_child(ending, signal_number, [&] {
         for (const fs::path& path : {listed, struck, other})
             make_file(path);
         if (!guard_temporary_file(listed.string()) || !guard_temporary_file(struck.string()))
-            _exit(2);
+            return false;
         unguard_temporary_file(struck.string());
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1)
-            _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, signal_number);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return true;
+    });
+    ASSERT_NE(status, -1);
     if (ending == SignalEnding::exit_status) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
@@ -152,29 +170,17 @@ TEST(NameOnlyReplacement, LeavesTheWritersFileAndJournalToTheReplacement)
     EXPECT_FALSE(fs::exists(temporary));
     EXPECT_FALSE(fs::exists(temporary + "-journal"));
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        remove_temporaries_on_signals(SignalEnding::exit_status);
-        GuardedReplacement signalled;
+    // Made in the child's copy of this frame and never destroyed there: only the signal's
+    // clean-up removes its files.
+    GuardedReplacement signalled;
+    const int status = signalled_child(SignalEnding::exit_status, SIGTERM, [&] {
         if (!signalled.begin_name(target.string(), {"-journal"}))
-            _exit(2);
+            return false;
         make_file(signalled.file().temporary_path());
         make_file(signalled.file().temporary_path() + "-journal");
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1)
-            _exit(3);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return true;
+    });
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder))
