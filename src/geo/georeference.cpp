@@ -204,6 +204,12 @@ std::string canonical_wkt(const std::string& text, bool any_user_input)
     return wkt_of(crs, "FORMAT=WKT2_2019");
 }
 
+// `crs` read from the WKT the tools keep (canonical_wkt's); false for none or a broken one.
+bool crs_of_wkt(const std::string& crs_wkt, OGRSpatialReference& crs)
+{
+    return !crs_wkt.empty() && crs.importFromWkt(crs_wkt.c_str()) == OGRERR_NONE;
+}
+
 // What the GeoTIFF keys of a TIFF say, read by GDAL from the file alone.
 struct InternalGeoreference {
     std::optional<GeoTransform> transform;
@@ -419,11 +425,9 @@ std::optional<GeoReference> read_georeference_beside(const std::string& pcx_path
 
 std::string prj_text(const std::string& crs_wkt)
 {
-    if (crs_wkt.empty())
-        return "";
     QuietGdal quiet;
     OGRSpatialReference crs;
-    if (crs.importFromWkt(crs_wkt.c_str()) != OGRERR_NONE)
+    if (!crs_of_wkt(crs_wkt, crs))
         return "";
     std::string wkt = wkt_of(crs, "FORMAT=WKT1");
     if (wkt.empty())
@@ -433,11 +437,9 @@ std::string prj_text(const std::string& crs_wkt)
 
 std::string aux_xml_text(const std::string& crs_wkt)
 {
-    if (crs_wkt.empty())
-        return "";
     QuietGdal quiet;
     OGRSpatialReference crs;
-    if (crs.importFromWkt(crs_wkt.c_str()) != OGRERR_NONE)
+    if (!crs_of_wkt(crs_wkt, crs))
         return "";
     // GDAL reads a picture's CRS with x as the first axis whatever the CRS
     // says, and states that mapping beside the WKT; so does this file.
@@ -473,7 +475,7 @@ bool add_geotiff_keys(const std::string& tiff_path, const GeoReference& referenc
     done = done && dataset->SetGeoTransform(transform.gt.data()) == CE_None;
     if (done && !reference.crs_wkt.empty()) {
         OGRSpatialReference crs;
-        done = crs.importFromWkt(reference.crs_wkt.c_str()) == OGRERR_NONE && dataset->SetSpatialRef(&crs) == CE_None;
+        done = crs_of_wkt(reference.crs_wkt, crs) && dataset->SetSpatialRef(&crs) == CE_None;
     }
     // The keys go into the file when GDAL closes it.
     dataset.reset();
