@@ -70,13 +70,16 @@ int run_export(const std::vector<std::string>& arguments)
     }
 
     // Both inputs are judged before anything is written.
+    const auto read_image = [](const std::string& path, ExportImage& image) {
+        errno = 0;
+        const int16_t code = read_export_image(path, image);
+        if (code != 0)
+            print_refusal(image_refusal(path, code));
+        return code == 0;
+    };
     ExportImage image;
-    errno = 0;
-    const int16_t code = read_export_image(options.image_path, image);
-    if (code != 0) {
-        print_refusal(image_refusal(options.image_path, code));
+    if (!read_image(options.image_path, image))
         return TOOL_BAD_INPUT;
-    }
     CategorySet result;
     if (!read_export_result(options.result_path, result, error)) {
         print_refusal(error);
@@ -87,12 +90,8 @@ int run_export(const std::vector<std::string>& arguments)
     ExportImage coloured = image;
     if (!options.colours_from.empty()) {
         ExportImage reference;
-        errno = 0;
-        const int16_t reference_code = read_export_image(options.colours_from, reference);
-        if (reference_code != 0) {
-            print_refusal(image_refusal(options.colours_from, reference_code));
+        if (!read_image(options.colours_from, reference))
             return TOOL_BAD_INPUT;
-        }
         if (!reference.has_palette) {
             print_refusal(options.colours_from + ": в образце нет палитры из 256 цветов для --colours-from");
             return TOOL_BAD_INPUT;
