@@ -25,6 +25,7 @@ public:
 
     bool full() const { return static_cast<int>(running_.size()) >= limit_; }
     bool empty() const { return running_.empty(); }
+    int limit() const { return limit_; }
 
     // Runs `program` (a path, or a name looked up in PATH) with `arguments` (the first is
     // its argv[0]) for `job`, in this process's environment with `environment`'s

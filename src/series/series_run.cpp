@@ -129,7 +129,7 @@ std::set<std::string> beside(const Sheet& sheet)
 class Series {
 public:
     explicit Series(const SeriesOptions& options)
-        : options_(options), jobs_(options.jobs > 0 ? options.jobs : static_cast<int>(usable_cores())), pool_(jobs_),
+        : options_(options), pool_(options.jobs > 0 ? options.jobs : static_cast<int>(usable_cores())),
           bar_(!options.quiet && ::isatty(STDERR_FILENO) == 1, stderr)
     {
     }
@@ -156,7 +156,6 @@ private:
     }
 
     const SeriesOptions& options_;
-    int jobs_;
     ChildPool pool_;
     ProgressBar bar_;
     std::string importer_ = program_path("tavro-import");
@@ -253,7 +252,8 @@ void Series::start_child(Sheet& sheet, int job, const std::vector<std::string>& 
     // sheets an hour as the cores give. The last sheets, which none will follow onto
     // the cores the others leave, share them: the final one alone takes them all.
     const size_t still_to_start = sheets_.size() - next_ + 1;
-    const size_t threads = static_cast<size_t>(jobs_) / std::min(static_cast<size_t>(jobs_), still_to_start);
+    const size_t jobs = static_cast<size_t>(pool_.limit());
+    const size_t threads = jobs / std::min(jobs, still_to_start);
     int error_number = 0;
     if (!pool_.start(job, program, command, error_number, {std::string(THREADS_VARIABLE) + "=" + std::to_string(threads)})) {
         fail(sheet, "не запускается " + command[0] + ": " + std::strerror(error_number));
