@@ -201,7 +201,14 @@ std::string canonical_wkt(const std::string& text, bool any_user_input)
                             : crs.importFromWkt(text.c_str());
     if (read != OGRERR_NONE || crs.IsEmpty())
         return "";
-    return wkt_of(crs, "FORMAT=WKT2_2019");
+    // Kept only when GDAL reads its own WKT back: an authority code with a quote in it
+    // (AUTHORITY["EPSG","43“26"]) comes out unquoted and unreadable, and a CRS kept so would
+    // be lost at every later step (no .prj, no .aux.xml) while the import said nothing.
+    const std::string wkt = wkt_of(crs, "FORMAT=WKT2_2019");
+    OGRSpatialReference again;
+    if (wkt.empty() || again.importFromWkt(wkt.c_str()) != OGRERR_NONE)
+        return "";
+    return wkt;
 }
 
 // `crs` read from the WKT the tools keep (canonical_wkt's); false for none or a broken one.

@@ -121,6 +121,10 @@ std::vector<BadSidecarCase> bad_sidecar_cases()
          "tavro-import: scan.pgw: не world-файл: пиксель нулевой площади или числа вне предела" + not_taken},
         {"PrjThatIsNoWkt", "scan.prj", "this is no WKT\n",
          "tavro-import: scan.prj: не описание системы координат (WKT)" + not_taken},
+        // GDAL takes this WKT but writes it back with the code unquoted, which it cannot read.
+        {"PrjWhoseCodeGdalCannotWriteBack", "scan.prj",
+         WGS84_WKT.substr(0, WGS84_WKT.size() - 1) + ",AUTHORITY[\"EPSG\",\"43\u201c26\"]]",
+         "tavro-import: scan.prj: не описание системы координат (WKT)" + not_taken},
         {"AuxXmlThatIsNoXml", "scan.png.aux.xml", "<PAMDataset><SRS>",
          "tavro-import: scan.png.aux.xml: не XML-файл GDAL (нет <PAMDataset>)" + not_taken},
         {"AuxXmlWhoseSrsIsNone", "scan.png.aux.xml", "<PAMDataset><SRS>nowhere</SRS></PAMDataset>",
