@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "case_name.h"
@@ -719,8 +720,18 @@ TEST_F(Export, SignalDuringThePolygonsLeavesNoTemporaryFileNorJournal)
             execl(TAVRO_EXPORT, TAVRO_EXPORT, "--quiet", "--gpkg", "--out", "layers", "big.pcx", nullptr);
         _exit(127);
     }
+    // A run that outlives a failed assertion would go on writing into the
+    // next test's folder.
+    pid_t running = child;
+    const std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&running, [](pid_t* pid) {
+        if (*pid > 0 && kill(*pid, SIGKILL) == 0)
+            waitpid(*pid, nullptr, 0);
+    });
     // The table, the legend, classes.png, four masks, the GeoPackage and
-    // its journal, which SQLite keeps while the transaction is open.
+    // its journal, which SQLite keeps while a transaction is open. The
+    // GeoPackage's tables are made in short transactions of their own before
+    // the long one of the features, so a journal seen may be gone a moment
+    // later: the signal goes at once, the run is among the polygons either way.
     const auto journal_there = [&] {
         for (const std::string& name : listing("layers"))
             if (name.ends_with("-journal"))
@@ -729,12 +740,14 @@ TEST_F(Export, SignalDuringThePolygonsLeavesNoTemporaryFileNorJournal)
     };
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 3000 && !journal_there() && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+    bool seen = false;
+    for (int i = 0; i < 3000 && !(seen = journal_there()) && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
         usleep(10000);
     ASSERT_EQ(ended, 0) << "the run ended first, status " << status;
-    ASSERT_TRUE(journal_there());
+    ASSERT_TRUE(seen);
     kill(child, SIGTERM);
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    running = 0;
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(listing("layers"), std::set<std::string>{});
