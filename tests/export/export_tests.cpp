@@ -886,7 +886,11 @@ const std::vector<std::array<float, 3>> SHEET_COLOURS = {{0, 120, 0}, {200, 0, 0
                     return ::testing::AssertionFailure() << name << " at " << x << "," << y;
                 black += want == k;
             }
-        const std::string line = "\n" + std::to_string(k) + ",";
+        // Appended piece by piece: GCC 12 at -O3 takes "\n" + to_string() for an
+        // overlapping copy (a false -Wrestrict).
+        std::string line = "\n";
+        line += std::to_string(k);
+        line += ',';
         const size_t at = csv.find(line);
         if (at == std::string::npos)
             return ::testing::AssertionFailure() << "no line for category " << k << " in\n" << csv;
