@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 TEST(CieDifference, SeriesAgreeWithTheMathsLibrary)
@@ -60,4 +61,34 @@ TEST(CieDifference, AgreesWithTheBenchmarksMeasureOnSrgbColours)
         ASSERT_NEAR(cie_de2000(x, y), ciede2000(mx, my), 1e-9)
             << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " / " << int(q[0]) << " " << int(q[1]) << " " << int(q[2]);
     }
+}
+
+// The floor the mapping skips finalists by: never above the difference itself (else a
+// skipped colour could have won), on colours of the sRGB cube near and far apart and on
+// CIELAB colours of every chroma up to far outside it, where the rotation term is at its
+// largest; and a floor that says something, not zero, where the lightness differs.
+TEST(CieDifference, FloorIsNeverAboveTheDifference)
+{
+    ProjectRandom random(91);
+    auto check = [](const CieLabColour& x, const CieLabColour& y) {
+        const double floor = cie_de2000_floor(x, y), d = cie_de2000(x, y);
+        ASSERT_LE(floor, d) << x.l << " " << x.a << " " << x.b << " / " << y.l << " " << y.a << " " << y.b;
+        ASSERT_LE(cie_de2000_floor(y, x), cie_de2000(y, x));
+    };
+    for (int i = 0; i < 50000; ++i) {
+        uint8_t p[3], q[3];
+        const int spread = i % 2 ? 255 : 6;
+        for (int c = 0; c < 3; ++c) {
+            p[c] = uint8_t(random.below(256));
+            q[c] = uint8_t(std::clamp(p[c] + random.between(-spread, spread), 0, 255));
+        }
+        check(cielab_of(p[0], p[1], p[2]), cielab_of(q[0], q[1], q[2]));
+        const double chroma = random.between(0, 400), hue = random.between(0, 359) * (3.14159265358979 / 180);
+        const CieLabColour x{double(random.between(0, 100)), chroma * std::cos(hue), chroma * std::sin(hue)};
+        const CieLabColour y{x.l + random.between(-3, 3), x.a + random.between(-20, 20), x.b + random.between(-20, 20)};
+        check(x, y);
+        check(x, CieLabColour{x.l, -x.a, -x.b}); // opposite hues, the formula's branch points
+    }
+    const CieLabColour grey{50, 0, 0}, lighter{60, 0, 0};
+    EXPECT_GT(cie_de2000_floor(grey, lighter), 0.99 * cie_de2000(grey, lighter));
 }

@@ -139,6 +139,22 @@ double cie_lightness_weight(double lightness)
     return 1 + 0.015 * l50 / std::sqrt(20 + l50);
 }
 
+double cie_de2000_floor(const CieLabColour& x, const CieLabColour& y)
+{
+    // The same steps as below up to the weighted lightness and chroma differences.
+    // d^2 = tl^2 + tc^2 + th^2 + rt tc th, and |rt| = sin(2 d_theta) rc with d_theta at most
+    // 30 degrees and rc below 2, so |rt| < sqrt(3): the last three terms are at least
+    // (1 - 3/4) tc^2 whatever th is. A quarter taken as 0.24, and the root lowered by
+    // 1e-9 of itself, keep the floor under the rounding of both computations.
+    const double c1 = std::sqrt(x.a * x.a + x.b * x.b), c2 = std::sqrt(y.a * y.a + y.b * y.b);
+    const double g = cie_a_widening((c1 + c2) / 2);
+    const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
+    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b), cp2 = std::sqrt(a2 * a2 + y.b * y.b);
+    const double tl = (y.l - x.l) / cie_lightness_weight((x.l + y.l) / 2);
+    const double tc = (cp2 - cp1) / (1 + 0.045 * ((cp1 + cp2) / 2));
+    return std::sqrt(tl * tl + 0.24 * tc * tc) * (1 - 1e-9);
+}
+
 double cie_de2000(const CieLabColour& x, const CieLabColour& y)
 {
     auto pow7 = [](double v) {

@@ -22,6 +22,10 @@ SrgbColour srgb_of(const CieLabColour& colour);
 
 // kL = kC = kH = 1.
 double cie_de2000(const CieLabColour& x, const CieLabColour& y);
+// A floor under it, never above cie_de2000(x, y) as computed, from the lightness and
+// chroma terms alone (a few roots, no trigonometry): a colour whose floor is above the
+// best difference found so far cannot win.
+double cie_de2000_floor(const CieLabColour& x, const CieLabColour& y);
 // Two of its weights, for the space that follows it: G, by which a is widened
 // at a (mean) chroma C*ab, and S_L at a (mean) lightness.
 double cie_a_widening(double chroma);

@@ -59,7 +59,12 @@ struct RowMapper::State {
             const CieLabColour cielab = cielab_of(pixel[0], pixel[1], pixel[2]);
             double least = cie_de2000(cielab, palette_cielab[static_cast<size_t>(choice)]);
             for (int i = 1; i < count; ++i) {
-                const double d = cie_de2000(cielab, palette_cielab[static_cast<size_t>(finalists[i])]);
+                // Most finalists lose on lightness and chroma alone: their floor spares the
+                // hue's trigonometry, and a floor above the least can neither win nor tie.
+                const CieLabColour& candidate = palette_cielab[static_cast<size_t>(finalists[i])];
+                if (cie_de2000_floor(cielab, candidate) > least)
+                    continue;
+                const double d = cie_de2000(cielab, candidate);
                 if (d < least || (d == least && finalists[i] < choice)) {
                     least = d;
                     choice = finalists[i];
