@@ -55,6 +55,17 @@ double srgb_to_linear(double component)
     return x2 * unit_fifth_root(x2);
 }
 
+double srgb_byte_to_linear(uint8_t component)
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> values{};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = srgb_to_linear(static_cast<double>(i));
+        return values;
+    }();
+    return table[component];
+}
+
 double linear_to_srgb(double linear)
 {
     if (!(linear < 1.0)) {

@@ -6,6 +6,8 @@
 // library of the machine: the categoriser's output has to be byte-identical everywhere.
 #pragma once
 
+#include <cstdint>
+
 struct OklabColour {
     double l = 0; // lightness, 0 for black and 1 for white
     double a = 0; // green (negative) to red (positive)
@@ -23,6 +25,8 @@ double exact_cube_root(double x);
 
 // The sRGB component value 0..255 (clamped) as linear light 0..1.
 double srgb_to_linear(double component);
+// The same of a whole byte, from a table of those values: the same bits, no roots.
+double srgb_byte_to_linear(uint8_t component);
 // Linear light (clamped to 0..1) back to the 0..255 scale.
 double linear_to_srgb(double linear);
 

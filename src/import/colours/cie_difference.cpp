@@ -100,19 +100,27 @@ double series_log(double x)
     return k * LN2 + 2 * sum;
 }
 
-CieLabColour cielab_of(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return cielab_of(SrgbColour{double(red), double(green), double(blue)});
-}
+namespace {
 
-CieLabColour cielab_of(const SrgbColour& colour)
+CieLabColour cielab_of_linear(double r, double g, double b)
 {
-    const double r = srgb_to_linear(colour.red), g = srgb_to_linear(colour.green), b = srgb_to_linear(colour.blue);
     const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
     const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
     const double z = 0.0193339 * r + 0.1191920 * g + 0.9503041 * b;
     const double fx = lab_f(x / 0.95047), fy = lab_f(y), fz = lab_f(z / 1.08883);
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+} // namespace
+
+CieLabColour cielab_of(uint8_t red, uint8_t green, uint8_t blue)
+{
+    return cielab_of_linear(srgb_byte_to_linear(red), srgb_byte_to_linear(green), srgb_byte_to_linear(blue));
+}
+
+CieLabColour cielab_of(const SrgbColour& colour)
+{
+    return cielab_of_linear(srgb_to_linear(colour.red), srgb_to_linear(colour.green), srgb_to_linear(colour.blue));
 }
 
 SrgbColour srgb_of(const CieLabColour& colour)

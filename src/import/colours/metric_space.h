@@ -19,6 +19,14 @@ inline OklabColour to_metric(const SrgbColour& colour)
     return {lab.l * METRIC_LIGHTNESS_SCALE, lab.a, lab.b};
 }
 
+// The same of whole bytes, their light taken from the table.
+inline OklabColour to_metric(uint8_t red, uint8_t green, uint8_t blue)
+{
+    const OklabColour lab =
+        linear_to_oklab(srgb_byte_to_linear(red), srgb_byte_to_linear(green), srgb_byte_to_linear(blue));
+    return {lab.l * METRIC_LIGHTNESS_SCALE, lab.a, lab.b};
+}
+
 inline SrgbColour from_metric(const OklabColour& colour)
 {
     return oklab_to_srgb({colour.l / METRIC_LIGHTNESS_SCALE, colour.a, colour.b});

@@ -26,10 +26,7 @@ constexpr size_t DITHER_CHUNK = 4096;
 constexpr double ERROR_LIMIT = 0.08;      // per component: stops error running away at the gamut's edge
 constexpr int FINALISTS = 6;              // the nearest in the matching space that CIEDE2000 chooses among
 
-OklabColour lab_of(const uint8_t* pixel)
-{
-    return to_metric({double(pixel[0]), double(pixel[1]), double(pixel[2])});
-}
+OklabColour lab_of(const uint8_t* pixel) { return to_metric(pixel[0], pixel[1], pixel[2]); }
 
 } // namespace
 
