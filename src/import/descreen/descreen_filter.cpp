@@ -10,8 +10,10 @@
 namespace {
 
 // Output pixels worked out together: small enough that a thread's planes (14 of them,
-// 4 bytes a pixel, about 1 MB with the margins of the widest box) stay in its cache.
-constexpr int TILE_ROWS = 32;
+// 4 bytes a pixel, about 1.5 MB with the margins of the widest box) stay in its cache,
+// tall enough that the margins, worked again for every tile, are not most of the work
+// (64 rows rather than 32: a 100-lines-an-inch scan a tenth quicker on one thread).
+constexpr int TILE_ROWS = 64;
 constexpr int TILE_COLUMNS = 256;
 
 // Colours are worked in sixteenths of a level, so that the means keep their fractions.
@@ -124,7 +126,10 @@ void filter_tile(const Rows& rows, int width, int box, int context, int y0, int 
     const int w = x1 - x0 + 2 * context;
     const size_t area = static_cast<size_t>(h) * static_cast<size_t>(w);
     enum { IMAGE = 0, MEAN = 3, WIDE = 6, WEIGHTED = 9, SCRATCH = 13, PLANES = 14 };
-    buffers.planes.assign(area * PLANES, 0);
+    // Not cleared: every plane is written whole below before it is read (the scratch
+    // plane is cleared where a pass needs it so); the solid marks are, since only the
+    // inner part is marked.
+    buffers.planes.resize(area * PLANES);
     buffers.solid.assign(area, 0);
     const auto plane = [&](int index) { return buffers.planes.data() + area * static_cast<size_t>(index); };
 
