@@ -9,33 +9,15 @@ double PaletteSearch::entry_coordinate(const Entry& e, int axis) { return axis =
 
 PaletteSearch::PaletteSearch(const std::vector<OklabColour>& colours)
 {
-    // The axis along which the colours spread most cuts the search shortest.
-    double best_spread = -1;
-    for (int axis = 0; axis < 3 && !colours.empty(); ++axis) {
-        double sum = 0, squares = 0;
-        for (const OklabColour& c : colours) {
-            sum += along(c, axis);
-            squares += along(c, axis) * along(c, axis);
-        }
-        const double n = static_cast<double>(colours.size());
-        const double spread = squares / n - (sum / n) * (sum / n);
-        if (spread > best_spread) {
-            best_spread = spread;
-            axis_ = axis;
-        }
-    }
-    entries_.reserve(colours.size());
+    tree_.reserve(colours.size());
     for (size_t i = 0; i < colours.size(); ++i)
-        entries_.push_back({along(colours[i], axis_), colours[i].l, colours[i].a, colours[i].b, static_cast<int>(i)});
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) {
-        return x.key != y.key ? x.key < y.key : x.index < y.index;
-    });
-    position_.resize(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i)
-        position_[static_cast<size_t>(entries_[i].index)] = i;
-    tree_ = entries_;
-    if (!tree_.empty())
-        build(0, static_cast<int>(tree_.size()));
+        tree_.push_back({colours[i].l, colours[i].a, colours[i].b, static_cast<int>(i)});
+    if (tree_.empty())
+        return;
+    build(0, static_cast<int>(tree_.size()));
+    position_.resize(tree_.size());
+    for (size_t i = 0; i < tree_.size(); ++i)
+        position_[static_cast<size_t>(tree_[i].index)] = i;
 }
 
 int PaletteSearch::nearest(const OklabColour& colour) const
@@ -51,11 +33,11 @@ int PaletteSearch::nearest(const OklabColour& colour, double& squared_distance_f
 
 int PaletteSearch::nearest(const OklabColour& colour, int guess, double& squared_distance_found) const
 {
-    if (entries_.empty())
+    if (tree_.empty())
         return -1;
     Best best{std::numeric_limits<double>::infinity(), -1};
-    if (guess >= 0 && static_cast<size_t>(guess) < entries_.size())
-        consider(entries_[position_[static_cast<size_t>(guess)]], colour, best);
+    if (guess >= 0 && static_cast<size_t>(guess) < tree_.size())
+        consider(tree_[position_[static_cast<size_t>(guess)]], colour, best);
     search(0, colour, best);
     squared_distance_found = best.distance;
     return best.index;
@@ -125,60 +107,47 @@ int PaletteSearch::build(int begin, int end)
 
 int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found) const
 {
-    const size_t n = entries_.size();
+    const size_t n = tree_.size();
     const auto limit = static_cast<size_t>(std::max(0, wanted));
     if (n == 0 || limit == 0)
         return 0;
-    constexpr size_t MOST = 16;
-    struct Found {
-        double d;
-        int index;
-    } best[MOST];
-    const size_t keep = std::min({limit, MOST, n});
-    size_t kept = 0;
-    auto consider = [&](const Entry& e) {
-        const double dl = e.l - colour.l;
-        const double da = e.a - colour.a;
-        const double db = e.b - colour.b;
-        const Found f{dl * dl + da * da + db * db, e.index};
-        auto before = [](const Found& x, const Found& y) { return x.d != y.d ? x.d < y.d : x.index < y.index; };
-        if (kept == keep && !before(f, best[kept - 1]))
-            return;
-        size_t at = kept < keep ? kept++ : kept - 1;
-        while (at > 0 && before(f, best[at - 1])) {
-            best[at] = best[at - 1];
-            --at;
-        }
-        best[at] = f;
-    };
-    auto bound = [&] { return kept < keep ? std::numeric_limits<double>::infinity() : best[kept - 1].d; };
-    const double key = along(colour, axis_);
-    const auto start = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                        [](const Entry& e, double k) { return e.key < k; });
-    size_t up = static_cast<size_t>(start - entries_.begin());
-    size_t down = up;
-    bool up_open = up < n, down_open = down > 0;
-    while (up_open || down_open) {
-        if (up_open) {
-            const double dk = entries_[up].key - key;
-            if (dk * dk > bound()) {
-                up_open = false;
-            } else {
-                consider(entries_[up]);
-                up_open = ++up < n;
-            }
-        }
-        if (down_open) {
-            const double dk = entries_[down - 1].key - key;
-            if (dk * dk > bound()) {
-                down_open = false;
-            } else {
-                consider(entries_[down - 1]);
-                down_open = --down > 0;
-            }
-        }
+    Few few;
+    few.keep = std::min({limit, Few::MOST, n});
+    search_few(0, colour, few);
+    for (size_t i = 0; i < few.kept; ++i)
+        found[i] = few.best[i].index;
+    return static_cast<int>(few.kept);
+}
+
+void PaletteSearch::Few::consider(const Entry& e, const OklabColour& colour)
+{
+    const double dl = e.l - colour.l;
+    const double da = e.a - colour.a;
+    const double db = e.b - colour.b;
+    const Best f{dl * dl + da * da + db * db, e.index};
+    auto before = [](const Best& x, const Best& y) { return x.distance != y.distance ? x.distance < y.distance : x.index < y.index; };
+    if (kept == keep && !before(f, best[kept - 1]))
+        return;
+    size_t at = kept < keep ? kept++ : kept - 1;
+    while (at > 0 && before(f, best[at - 1])) {
+        best[at] = best[at - 1];
+        --at;
     }
-    for (size_t i = 0; i < kept; ++i)
-        found[i] = best[i].index;
-    return static_cast<int>(kept);
+    best[at] = f;
+}
+
+void PaletteSearch::search_few(int node_number, const OklabColour& colour, Few& few) const
+{
+    const Node& node = nodes_[static_cast<size_t>(node_number)];
+    if (node.axis < 0) {
+        for (int i = node.begin; i < node.end; ++i)
+            few.consider(tree_[static_cast<size_t>(i)], colour);
+        return;
+    }
+    // As in search(): a side is left out only when the plane alone is farther than the
+    // last of the few kept, so a colour as near as that one, of a lower index, is seen.
+    const double difference = along(colour, node.axis) - node.split;
+    search_few(difference < 0 ? node.lower : node.upper, colour, few);
+    if (few.kept < few.keep || difference * difference <= few.best[few.kept - 1].distance)
+        search_few(difference < 0 ? node.upper : node.lower, colour, few);
 }

@@ -1,8 +1,6 @@
-// The nearest of a set of Oklab colours to a given one, exactly: through a k-d tree (each
-// node halving its colours across their widest axis), and for the few nearest, along the
-// colours kept in order on the axis where they spread most, widening from the nearest
-// position until the difference along that axis alone exceeds the distances found. Equal distances go to the
-// lowest index, so the answer never depends on the order of the search.
+// The nearest of a set of Oklab colours to a given one, and the few nearest, exactly:
+// through a k-d tree (each node halving its colours across their widest axis). Equal
+// distances go to the lowest index, so the answer never depends on the order of the search.
 #pragma once
 
 #include "oklab.h"
@@ -27,13 +25,10 @@ public:
 
 private:
     struct Entry {
-        double key; // the coordinate along axis_
         double l, a, b;
         int index;
     };
-    int axis_ = 0;               // 0 lightness, 1 a, 2 b
-    std::vector<Entry> entries_; // by key, then index
-    std::vector<std::size_t> position_; // of each index in entries_
+    std::vector<std::size_t> position_; // of each index in tree_
 
     struct Node {
         int axis;     // -1 for a leaf
@@ -49,8 +44,18 @@ private:
     std::vector<Entry> tree_; // the entries in the tree's order
     std::vector<Node> nodes_; // the root first
 
+    // The few nearest found so far, nearest first, equal distances by index.
+    struct Few {
+        static constexpr std::size_t MOST = 16;
+        Best best[MOST];
+        std::size_t keep = 0;
+        std::size_t kept = 0;
+        void consider(const Entry& e, const OklabColour& colour);
+    };
+
     static double entry_coordinate(const Entry& e, int axis);
     static void consider(const Entry& e, const OklabColour& colour, Best& best);
     void search(int node, const OklabColour& colour, Best& best) const;
+    void search_few(int node, const OklabColour& colour, Few& few) const;
     int build(int begin, int end);
 };
