@@ -5,6 +5,7 @@
 // the threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -231,6 +232,104 @@ TEST(Descreen, LeavesAFlatPictureAsItWasAtEveryBoxAndSize)
             }();
             EXPECT_EQ(descreened(flat, 33, box, 3), flat) << "box " << box << ", " << height << " rows";
         }
+}
+
+// The filter as it is described, pixel by pixel, with no running sums, tiles or strips:
+// beyond the picture it is mirrored (row -1 is row 0); the tent is box x box mirrored,
+// (box - |i|)(box - |j|) at each offset; the wide mean a square of 2 box + 1; both in
+// sixteenths of a level, rounded. A pixel is solid that stands out from the wide mean by
+// more than 24 levels, pulls the tent's mean at least 1 / (2 box) of the way towards it
+// and in much the same direction; the others become the tent's mean over the pixels
+// that are not solid.
+std::vector<uint8_t> plainly_descreened(const std::vector<uint8_t>& rgb, int width, int box)
+{
+    const int height = static_cast<int>(rgb.size() / 3 / static_cast<size_t>(width));
+    const auto mirror = [](int at, int last) {
+        if (at < 0)
+            at = -1 - at;
+        if (at > last)
+            at = 2 * last + 1 - at;
+        return std::clamp(at, 0, last);
+    };
+    const auto level = [&](int x, int y, int c) {
+        return int64_t{rgb[(static_cast<size_t>(mirror(y, height - 1)) * width + mirror(x, width - 1)) * 3 + c]};
+    };
+    const auto rounded = [](int64_t n, int64_t d) { return (2 * n + d) / (2 * d); };
+    const auto means = [&](int x, int y, int c, int64_t& tent, int64_t& wide) {
+        int64_t t = 0, w = 0;
+        for (int j = -box; j <= box; ++j)
+            for (int i = -box; i <= box; ++i) {
+                const int64_t v = level(x + i, y + j, c);
+                w += v;
+                if (std::abs(i) < box && std::abs(j) < box)
+                    t += (box - std::abs(i)) * (box - std::abs(j)) * v;
+            }
+        tent = rounded(t * 16, int64_t{box} * box * box * box);
+        wide = rounded(w * 16, int64_t{2 * box + 1} * (2 * box + 1));
+    };
+    const auto solid = [&](int x, int y) {
+        int64_t dd = 0, mm = 0, md = 0;
+        for (int c = 0; c < 3; ++c) {
+            int64_t tent = 0, wide = 0;
+            means(x, y, c, tent, wide);
+            const int64_t d = level(x, y, c) * 16 - wide, m = tent - wide;
+            dd += d * d;
+            mm += m * m;
+            md += m * d;
+        }
+        return dd > 24 * 24 * 16 * 16 && mm * box * box * 4 >= dd && md > 0 && md * md * 2 > dd * mm;
+    };
+    // Solid or not, for the picture and a margin of box - 1 around it.
+    const int margin = box - 1;
+    const int span = width + 2 * margin;
+    std::vector<char> solids(static_cast<size_t>(span) * (height + 2 * margin));
+    for (int y = -margin; y < height + margin; ++y)
+        for (int x = -margin; x < width + margin; ++x)
+            solids[static_cast<size_t>(y + margin) * span + (x + margin)] = solid(x, y);
+    std::vector<uint8_t> out(rgb.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int64_t sums[3] = {}, weight = 0;
+            for (int j = 1 - box; j < box; ++j)
+                for (int i = 1 - box; i < box; ++i) {
+                    if (solids[static_cast<size_t>(y + j + margin) * span + (x + i + margin)])
+                        continue;
+                    const int64_t tap = (box - std::abs(i)) * (box - std::abs(j));
+                    weight += tap;
+                    for (int c = 0; c < 3; ++c)
+                        sums[c] += tap * level(x + i, y + j, c);
+                }
+            const bool keep = solids[static_cast<size_t>(y + margin) * span + (x + margin)] || weight == 0;
+            for (int c = 0; c < 3; ++c)
+                out[(static_cast<size_t>(y) * width + x) * 3 + c] =
+                    static_cast<uint8_t>(keep ? level(x, y, c) : rounded(sums[c], weight));
+        }
+    return out;
+}
+
+// Against that plain account of it, at every box, across the tiles' edges (a picture
+// taller and, at one box, wider than a tile), fed a few rows at a time: a dot screen with
+// a line across and one down, and scattered specks of other colours.
+TEST(Descreen, GivesWhatThePlainAccountOfTheFilterGives)
+{
+    const auto picture = [](int width, int height, double period) {
+        std::vector<uint8_t> rgb = halftone(width, height, {.period = period, .degrees = 30, .coverage = 0.35});
+        draw_lines(rgb, width, height, height / 3, width / 2);
+        uint32_t state = 12345;
+        for (int i = 0; i < width * height / 40; ++i) {
+            state = state * 1103515245 + 12345;
+            const size_t at = (state >> 8) % (static_cast<size_t>(width) * height);
+            for (size_t c = 0; c < 3; ++c)
+                rgb[at * 3 + c] = static_cast<uint8_t>((state >> (c * 3)) & 0xff);
+        }
+        return rgb;
+    };
+    for (int box = DESCREEN_MIN_BOX; box <= DESCREEN_MAX_BOX; ++box) {
+        const std::vector<uint8_t> rgb = picture(45, 70, box - 0.2);
+        EXPECT_EQ(descreened(rgb, 45, box, 9), plainly_descreened(rgb, 45, box)) << "box " << box;
+    }
+    const std::vector<uint8_t> wide = picture(270, 12, 4);
+    EXPECT_EQ(descreened(wide, 270, 4, 5), plainly_descreened(wide, 270, 4));
 }
 
 TEST(Descreen, WithoutAScreenPassesTheRowsThrough)

@@ -110,9 +110,15 @@ struct TileBuffers {
     std::vector<int32_t> sum;
 };
 
+// numerator / denominator to the nearest whole, halves up, for a numerator from 0 (a
+// sum of levels) and a positive denominator (a box's weight). Divided as doubles, which
+// is exact here: both operands lie far below 2^53 (at most 2^26: 255 levels in sixteenths
+// over a box of 8^4), so the rounded quotient of a q that is not whole stays below the
+// next whole number, and the truncation gives what the integers' division would; that
+// division was half the filter's time.
 int32_t rounded_quotient(int64_t numerator, int64_t denominator)
 {
-    return static_cast<int32_t>((2 * numerator + denominator) / (2 * denominator));
+    return static_cast<int32_t>(static_cast<double>(2 * numerator + denominator) / static_cast<double>(2 * denominator));
 }
 
 // One tile: output rows [y0, y1) and columns [x0, x1) from `rows(y)`, the input row y (y
