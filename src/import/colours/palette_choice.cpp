@@ -132,24 +132,26 @@ int swap_one(std::vector<int>& cells, const LloydPass& pass, const std::vector<C
 {
     const size_t k_count = cells.size();
     const std::vector<OklabColour> lab = lab_of_cells(cells, grid);
-    // The cost of losing each colour. The searches without one colour each are built side
-    // by side: each is made from its own colours alone.
-    std::vector<PaletteSearch> without(k_count);
-    for_each_chunk(k_count, 16, [&](size_t, size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            std::vector<OklabColour> rest = lab;
-            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-            without[k] = PaletteSearch(rest);
-        }
-    });
+    // The cost of losing each colour: each point going to the nearest colour other than
+    // its own, the first of its two nearest that is not its own (the same distance, to the
+    // bit, as a search among the others alone would find; none, with one colour, as such
+    // a search of nothing leaves 0).
+    const PaletteSearch search(lab);
     constexpr size_t CHUNK = 8192;
     const size_t chunks = (points.size() + CHUNK - 1) / CHUNK;
     std::vector<std::vector<double>> loss_parts(chunks, std::vector<double>(k_count, 0.0));
     for_each_chunk(points.size(), CHUNK, [&](size_t chunk, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const auto k = static_cast<size_t>(pass.assignment[i]);
+            int two[2];
+            double distances[2];
+            const int found = search.nearest_few(points[i].lab, 2, two, distances);
             double d = 0;
-            without[k].nearest(points[i].lab, d);
+            for (int j = 0; j < found; ++j)
+                if (static_cast<size_t>(two[j]) != k) {
+                    d = distances[j];
+                    break;
+                }
             loss_parts[chunk][k] += point_error(points[i].weight, d) - pass.error[i];
         }
     });

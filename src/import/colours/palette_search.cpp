@@ -105,7 +105,7 @@ int PaletteSearch::build(int begin, int end)
     return number;
 }
 
-int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found) const
+int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found, double* squared_distances) const
 {
     const size_t n = tree_.size();
     const auto limit = static_cast<size_t>(std::max(0, wanted));
@@ -114,8 +114,11 @@ int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found
     Few few;
     few.keep = std::min({limit, Few::MOST, n});
     search_few(0, colour, few);
-    for (size_t i = 0; i < few.kept; ++i)
+    for (size_t i = 0; i < few.kept; ++i) {
         found[i] = few.best[i].index;
+        if (squared_distances != nullptr)
+            squared_distances[i] = few.best[i].distance;
+    }
     return static_cast<int>(few.kept);
 }
 

@@ -19,9 +19,10 @@ public:
     // The same answer, found sooner when `guess` (an index) is near: it bounds the search
     // from the start. Dithering guesses the colour chosen for the pixel before.
     int nearest(const OklabColour& colour, int guess, double& squared_distance_found) const;
-    // The `wanted` nearest (fewer if there are fewer colours), nearest first, equal
-    // distances by index, into `found`; returns how many.
-    int nearest_few(const OklabColour& colour, int wanted, int* found) const;
+    // The `wanted` nearest (fewer if there are fewer colours, at most 16), nearest first,
+    // equal distances by index, into `found`, and their squared distances into
+    // `squared_distances` when given; returns how many.
+    int nearest_few(const OklabColour& colour, int wanted, int* found, double* squared_distances = nullptr) const;
 
 private:
     struct Entry {
