@@ -81,10 +81,13 @@ TEST(PaletteSearch, FindsTheNearestAndTheFewNearestAsALookAtEveryColourDoes)
             ASSERT_EQ(search.nearest(query, guess, d), all[0].second) << size << " colours, query " << q;
             EXPECT_EQ(d, all[0].first);
             int few[6];
-            const int found = search.nearest_few(query, 6, few);
+            double few_distances[6];
+            const int found = search.nearest_few(query, 6, few, few_distances);
             ASSERT_EQ(found, std::min(6, size));
-            for (int i = 0; i < found; ++i)
+            for (int i = 0; i < found; ++i) {
                 ASSERT_EQ(few[i], all[size_t(i)].second) << size << " colours, query " << q << ", place " << i;
+                ASSERT_EQ(few_distances[i], all[size_t(i)].first) << size << " colours, query " << q << ", place " << i;
+            }
         }
     }
 }
