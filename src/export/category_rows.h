@@ -45,7 +45,7 @@ public:
     // The rows the clean-up holds at a time (its window), 0 without it:
     // two groups of blocks and their margins, besides the runs and pieces of
     // each block (some 4.5 kB a pixel of the width in all on a descreened
-    // map, 13 kB on noise, 34 kB on a halftone scan of 80 categories).
+    // map, 15 kB on noise, 34 kB on a halftone scan of 80 categories).
     int32_t window_rows() const;
 
 private:
