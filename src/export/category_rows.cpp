@@ -176,6 +176,17 @@ private:
 
 }  // namespace
 
+std::bitset<256> find_line_categories(const ExportImage& image, const ExportCategories& categories)
+{
+    DecodedRows rows(image, categories);
+    if (!rows.open(image))
+        return {};
+    CategoryShapes shapes(image.width);
+    while (const uint8_t* row = rows.next_row())
+        shapes.add_row(row);
+    return shapes.line_categories();
+}
+
 std::unique_ptr<CategoryRows> CategoryRowSource::open() const
 {
     auto decoded = std::make_unique<DecodedRows>(image_, categories_);

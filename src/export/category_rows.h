@@ -5,6 +5,7 @@
 // from the top, in order, with no gaps, each `width` bytes of 0-based
 // category numbers; with the clean-up they are the cleaned ones, the same
 // bytes whatever way a reader batches them.
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ public:
     // The next row, valid until the next call; nullptr past the last one.
     virtual const uint8_t* next_row() = 0;
 };
+
+// The line categories (CategoryShapes) of the image's rows before the
+// clean-up, in one pass over them; none when the image cannot be read.
+std::bitset<256> find_line_categories(const ExportImage& image, const ExportCategories& categories);
 
 // Opens the rows afresh, from the top, as often as a writer needs them.
 class CategoryRowSource {
@@ -40,7 +45,7 @@ public:
     // The rows the clean-up holds at a time (its window), 0 without it:
     // two groups of blocks and their margins, besides the runs and pieces of
     // each block (some 4.5 kB a pixel of the width in all on a descreened
-    // map, 13 kB on noise, 34 kB on a halftone scan of 80 categories).
+    // map, 15 kB on noise, 34 kB on a halftone scan of 80 categories).
     int32_t window_rows() const;
 
 private:

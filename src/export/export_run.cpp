@@ -102,8 +102,12 @@ int run_export(const std::vector<std::string>& arguments)
     const ExportCategories categories = export_categories(result, coloured);
     const std::optional<GeoReference> georeference = read_image_georeference(options.image_path);
     std::optional<CleanupOptions> cleanup;
-    if (options.clean)
+    if (options.clean) {
         cleanup = cleanup_options(image.hdpi == image.vdpi ? image.hdpi : 0, options.clean_size);
+        // Which categories are lines is a matter of the whole image, so it
+        // takes a pass of its own before the clean-up's.
+        cleanup->line_categories = find_line_categories(image, categories);
+    }
     // Every file takes its rows from here, cleaned or not.
     const CategoryRowSource source(image, categories, cleanup);
     const int64_t total = int64_t{image.width} * image.height;

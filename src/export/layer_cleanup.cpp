@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 
@@ -41,6 +42,7 @@ CleanupOptions cleanup_options(int32_t dpi, int32_t size)
     options.size = std::min(size, CLEANUP_SIZE_LIMIT);
     options.length = std::max(2, static_cast<int32_t>(std::lround(1.0 * pixels_a_mm)));
     options.thickness = std::max(1, static_cast<int32_t>(std::lround(0.35 * pixels_a_mm)));
+    options.gap = std::max(1, static_cast<int32_t>(std::lround(0.17 * pixels_a_mm)));
     return options;
 }
 
@@ -55,7 +57,124 @@ int32_t CleanupOptions::span() const
 // span() rows of it, and theirs within span() more; the two rows more hold
 // the sides of the outermost ones. Whatever reaches the margin's edge is
 // then too tall to be small, and is kept as the whole image would keep it.
-int32_t margin_rows(const CleanupOptions& options) { return 3 * options.span() + 2; }
+// Whether one of those runs on (runs_on) looks at most length + gap - 1
+// rows beyond it, down its column or drifting a row a column.
+int32_t margin_rows(const CleanupOptions& options) { return 3 * options.span() + 2 + options.length + options.gap; }
+
+CategoryShapes::CategoryShapes(int32_t width)
+    : width_(static_cast<size_t>(width)), outside_(width_ + 2 * PAD, 256), flags_(width_)
+{
+    for (std::vector<uint16_t>& r : rows_)
+        r.assign(width_ + 2 * PAD, 256);
+}
+
+const uint16_t* CategoryShapes::row(int64_t y) const
+{
+    return y < 0 || y >= taken_ ? outside_.data() : rows_[static_cast<size_t>(y % 5)].data();
+}
+
+void CategoryShapes::add_row(const uint8_t* row)
+{
+    uint16_t* into = rows_[static_cast<size_t>(taken_ % 5)].data() + PAD;
+    for (size_t x = 0; x < width_; ++x)
+        into[x] = row[x];
+    ++taken_;
+    // Row taken_ - 1 is the second below the one it completes.
+    if (taken_ >= 3)
+        take_row(taken_ - 3);
+}
+
+std::bitset<256> CategoryShapes::line_categories()
+{
+    for (int64_t y = std::max<int64_t>(0, taken_ - 2); y < taken_; ++y)
+        take_row(y);
+    std::bitset<256> lines;
+    for (size_t c = 0; c < 256; ++c) {
+        const int64_t* n = counts_.data() + 4 * c;
+        const auto pixels = static_cast<double>(n[0] + n[1] + n[2] + n[3]);
+        const auto thin = static_cast<double>(n[1] + n[3]);
+        const auto joined = static_cast<double>(n[2] + n[3]);
+        lines[c] = pixels > 0 && thin >= LINE_THIN_SHARE * pixels && joined >= LINE_JOINED_SHARE * pixels;
+    }
+    return lines;
+}
+
+// A pixel's run along its row is 3 or longer when it has its category on
+// both sides, or twice on one side; likewise down its column. It is thin
+// when either run is shorter, joined when two or more of its 8 neighbours
+// are of its category.
+void CategoryShapes::take_row(int64_t y)
+{
+    const uint16_t* up2 = row(y - 2) + PAD;
+    const uint16_t* up = row(y - 1) + PAD;
+    const uint16_t* at = row(y) + PAD;
+    const uint16_t* down = row(y + 1) + PAD;
+    const uint16_t* down2 = row(y + 2) + PAD;
+    uint8_t* flags = flags_.data();
+    const auto n = static_cast<std::ptrdiff_t>(width_);
+    for (std::ptrdiff_t x = 0; x < n; ++x) {
+        const uint16_t c = at[x];
+        const int l1 = at[x - 1] == c, l2 = at[x - 2] == c, r1 = at[x + 1] == c, r2 = at[x + 2] == c;
+        const int u1 = up[x] == c, u2 = up2[x] == c, d1 = down[x] == c, d2 = down2[x] == c;
+        const int along_row = (l1 & l2) | (l1 & r1) | (r1 & r2);
+        const int down_column = (u1 & u2) | (u1 & d1) | (d1 & d2);
+        const int same = l1 + r1 + u1 + d1 + (up[x - 1] == c) + (up[x + 1] == c) + (down[x - 1] == c) +
+                         (down[x + 1] == c);
+        flags[x] = static_cast<uint8_t>((1 - (along_row & down_column)) | (same >= 2 ? 2 : 0));
+    }
+    for (size_t x = 0; x < width_; ++x)
+        ++counts_[4 * static_cast<size_t>(at[x]) + flags[x]];
+}
+
+// Whether the category of the thin piece `p` runs on from it to `length`:
+// followed from each end of its longer side, a pixel of the category is
+// looked for in the next column (row, when the piece runs down) on the row
+// where it was last seen or one beside it; up to `gap` columns without one
+// are crossed. The length is from the first column seen to the last.
+bool BlockCleanup::runs_on(const Piece& p, const CleanupOptions& options) const
+{
+    const bool along_rows = p.right - p.left >= p.bottom - p.top;
+    const int32_t along_end = along_rows ? width_ : row_count_;
+    const int32_t across_end = along_rows ? row_count_ : width_;
+    const auto at = [&](int32_t a, int32_t b) {
+        const int32_t x = along_rows ? a : b, y = along_rows ? b : a;
+        return rows_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    };
+    const int32_t start = along_rows ? p.left : p.top;
+    const int32_t end = along_rows ? p.right : p.bottom;
+    const int32_t across_first = along_rows ? p.top : p.left;
+    const int32_t across_last = along_rows ? p.bottom : p.right;
+    int32_t first = start, last = end;
+    for (const int32_t step : {1, -1}) {
+        const int32_t from = step > 0 ? end : start;
+        // Where the piece ends: the middle of its category's pixels there.
+        int32_t low = -1, high = -1;
+        for (int32_t b = across_first; b <= across_last; ++b)
+            if (at(from, b) == p.category) {
+                if (low < 0)
+                    low = b;
+                high = b;
+            }
+        int32_t b = (low + high) / 2;
+        int32_t seen = from;
+        for (int32_t a = from + step; a >= 0 && a < along_end && last - first + 1 < options.length; a += step) {
+            int32_t found = -1;
+            for (const int32_t d : {0, -1, 1})
+                if (b + d >= 0 && b + d < across_end && at(a, b + d) == p.category) {
+                    found = b + d;
+                    break;
+                }
+            if (found >= 0) {
+                b = found;
+                seen = a;
+                (step > 0 ? last : first) = a;
+            } else if ((a - seen) * step > options.gap) {
+                break;
+            }
+        }
+    }
+    return last - first + 1 >= options.length;
+}
 
 void BlockCleanup::reserve(int32_t rows, int32_t width)
 {
@@ -183,6 +302,9 @@ void BlockCleanup::measure_pieces(int32_t row_count, bool cut_above, bool cut_be
         const bool line = longer_side >= options.length && p.pixels <= longer_side * options.thickness;
         if (p.pixels > options.size || line)
             p.small = false;
+        else if (p.small && options.line_categories[p.category] && p.pixels <= longer_side * options.thickness &&
+                 runs_on(p, options))
+            p.small = false;
         p.result = p.category;
         piece_runs_first_[i + 1] = piece_runs_first_[i] + (p.small ? p.runs : 0);
     }
@@ -278,6 +400,8 @@ void BlockCleanup::clean(const uint8_t* rows, int32_t width, int32_t height, int
 {
     const int32_t row_count = end_row - first_row;
     width_ = width;
+    rows_ = rows;
+    row_count_ = row_count;
     border_.assign(256, 0);
     touched_.clear();
     find_runs(rows, width, row_count);

@@ -10,6 +10,14 @@
 //   line (or a letter) is a piece whose bounding box's longer side reaches
 //   `length` and which is on average at most `thickness` pixels thick (its
 //   pixels over that side). Everything else is kept as it is.
+// - A piece of a line category (`line_categories`) as thin as a line but
+//   shorter is a line too when its category runs on from it to `length` in
+//   all, followed along the piece's longer side through gaps of up to `gap`
+//   pixels of other categories. A descreened 1-pixel line is broken by its
+//   own edge colours, which go to the tints' categories, into pieces shorter
+//   than `length`; an area's category has such thin pieces along every
+//   border (its edge colours), which would all stay, and keeps the rule
+//   above.
 // - A small piece goes to the category of the kept pieces it shares the
 //   longest border with (pixel sides, 4-adjacent pairs), the lower category
 //   number on a tie.
@@ -21,10 +29,12 @@
 // Rows are cleaned a block of rows at a time, from the block's rows and
 // `margin_rows()` rows above and below it, which hold every piece the rules
 // can look at from inside the block: a small piece spans fewer than
-// `span()` rows, and the decision about it looks two pieces away. So the
-// rows are the same bytes whatever the block's height and however the rows
-// are later batched, and memory grows with the image's width, never its
-// height.
+// `span()` rows, the decision about it looks two pieces away, and whether
+// a piece of a line category runs on looks `length` + `gap` rows further.
+// So the rows are the same bytes whatever the block's height and however
+// the rows are later batched, and memory grows with the image's width,
+// never its height.
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +52,13 @@ struct CleanupOptions {
     // pixels (48 at 300 dpi): a piece of `size` pixels or fewer and `length`
     // long is thinner still.
     int32_t thickness = 0;
+    // 0.17 mm at the dpi (2 pixels at 300 dpi): the in-between colours a
+    // descreen leaves across a 1-pixel line, which the gaps of a line
+    // category's run may hold. Wider gaps join the dashes of a dashed line.
+    int32_t gap = 0;
+    // The categories whose thin pieces may run on through gaps: those of
+    // lines (line_categories() of CategoryShapes); none by default.
+    std::bitset<256> line_categories;
 
     // A small piece spans fewer rows (and columns) than this.
     int32_t span() const;
@@ -63,6 +80,44 @@ CleanupOptions cleanup_options(int32_t dpi, int32_t size);
 
 // The rows above and below a block that its decisions may look at.
 int32_t margin_rows(const CleanupOptions& options);
+
+// Which categories are lines, from the rows before the clean-up, one at a
+// time: a category is a line's when most of its pixels (LINE_THIN_SHARE)
+// lie in a run of at most two pixels along their row or their column (the
+// pixel is thin), and a quarter of them (LINE_JOINED_SHARE) have two or
+// more 8-neighbours of their category, so that they lie along a line. A
+// tint, the paper, lettering whose strokes are 3 px or more, a road are
+// thick; the edge colours a descreen leaves around a letter's strokes are
+// thin too, but lie as single pixels a gap apart, and would make a row of
+// them run on beside every stroke (a category more, of a few pixels, on a
+// sheet of five inks). Memory: five rows of two bytes a pixel.
+inline constexpr double LINE_THIN_SHARE = 0.7;
+inline constexpr double LINE_JOINED_SHARE = 0.25;
+
+class CategoryShapes {
+public:
+    explicit CategoryShapes(int32_t width);
+    // The rows from the top, each `width` category numbers.
+    void add_row(const uint8_t* row);
+    // After the last row.
+    std::bitset<256> line_categories();
+
+private:
+    // Whether a pixel is thin or joined needs the two rows above and below
+    // it: the last five rows, two columns of padding either side, the
+    // padding (and the rows beyond the image) 256, which no category is.
+    static constexpr size_t PAD = 2;
+    size_t width_;
+    std::vector<uint16_t> rows_[5];
+    std::vector<uint16_t> outside_;
+    int64_t taken_ = 0;  // rows added
+    std::vector<uint8_t> flags_;
+    // Pixels by category and flags: 4 x category + thin + 2 x joined.
+    std::vector<int64_t> counts_ = std::vector<int64_t>(4 * 256);
+
+    const uint16_t* row(int64_t y) const;
+    void take_row(int64_t y);
+};
 
 // The cleaning of one block of rows. Its scratch is kept from one block to
 // the next: memory is some 25 bytes a run of equal pixels in the block and
@@ -112,6 +167,10 @@ private:
     std::vector<int32_t> border_;     // by category, while one piece is judged
     std::vector<uint8_t> touched_;
 
+    // The rows of the block and its margins, while cleaned.
+    const uint8_t* rows_ = nullptr;
+    int32_t row_count_ = 0;
+    bool runs_on(const Piece& p, const CleanupOptions& options) const;
     void find_runs(const uint8_t* rows, int32_t width, int32_t row_count);
     void join_rows(int32_t row_count);
     void measure_pieces(int32_t row_count, bool cut_above, bool cut_below, const CleanupOptions& options);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -24,6 +26,42 @@ struct Picture {
     std::vector<uint8_t> category;
     uint8_t at(int x, int y) const { return category[static_cast<size_t>(y * width + x)]; }
 };
+
+// Whether the category of a thin piece runs on from it to `length`, over
+// the whole picture: followed from either end of the box's longer side (x
+// when it is at least as wide as tall), one column (row) at a time, on the
+// row (column) where it was last seen or one beside it, the middle of its
+// pixels at that end first; at most `gap` columns without it crossed.
+bool runs_on_whole(const Picture& picture, int left, int right, int top, int bottom, uint8_t category,
+                   const CleanupOptions& options)
+{
+    const bool wide = right - left >= bottom - top;
+    const int along = wide ? picture.width : picture.height, across = wide ? picture.height : picture.width;
+    const auto is = [&](int a, int b) {
+        return b >= 0 && b < across && (wide ? picture.at(a, b) : picture.at(b, a)) == category;
+    };
+    int first = wide ? left : top, last = wide ? right : bottom;
+    const int lo = wide ? top : left, hi = wide ? bottom : right;
+    for (const int step : {1, -1}) {
+        const int end = step > 0 ? last : first;
+        std::vector<int> there;
+        for (int b = lo; b <= hi; ++b)
+            if (is(end, b))
+                there.push_back(b);
+        int b = (there.front() + there.back()) / 2, seen = end;
+        for (int a = end + step; a >= 0 && a < along && last - first + 1 < options.length; a += step) {
+            const int found = is(a, b) ? b : is(a, b - 1) ? b - 1 : is(a, b + 1) ? b + 1 : -1;
+            if (found >= 0) {
+                b = found;
+                seen = a;
+                (step > 0 ? last : first) = a;
+            } else if (std::abs(a - seen) > options.gap) {
+                break;
+            }
+        }
+    }
+    return last - first + 1 >= options.length;
+}
 
 // The rules of layer_cleanup.h, one pixel at a time over the whole picture.
 std::vector<uint8_t> cleaned_whole(const Picture& picture, const CleanupOptions& options)
@@ -70,6 +108,9 @@ std::vector<uint8_t> cleaned_whole(const Picture& picture, const CleanupOptions&
         const int longer = std::max(s.right - s.left, s.bottom - s.top) + 1;
         const bool line = longer >= options.length && s.pixels <= longer * options.thickness;
         s.small = s.pixels <= options.size && !line;
+        if (s.small && options.line_categories[s.category] && s.pixels <= longer * options.thickness &&
+            runs_on_whole(picture, s.left, s.right, s.top, s.bottom, s.category, options))
+            s.small = false;
     }
     // Sides shared with other pieces, as (piece, neighbour) pairs.
     std::vector<std::vector<int>> sides(pieces.size());
@@ -193,6 +234,7 @@ struct BlockCase {
     const char* name;
     int size;  // 0: the default at 300 dpi; 120 pieces are small however thin, up to 30 rows
     int block_rows;
+    bool lines;  // the categories of the specks and lines (3 to 7) are line categories
 };
 
 class CleanupBlocks : public ::testing::TestWithParam<BlockCase> {};
@@ -200,7 +242,10 @@ class CleanupBlocks : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(CleanupBlocks, GiveTheRowsOfTheWholeImage)
 {
     const BlockCase& c = GetParam();
-    const CleanupOptions options = cleanup_options(300, c.size);
+    CleanupOptions options = cleanup_options(300, c.size);
+    if (c.lines)
+        for (const size_t category : {3, 4, 5, 6, 7})
+            options.line_categories.set(category);
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         const Picture picture = scattered_picture(83, 301, seed);
@@ -218,15 +263,97 @@ TEST_P(CleanupBlocks, GiveTheRowsOfTheWholeImage)
 }
 
 const BlockCase BLOCK_CASES[] = {
-    {"OneRow", 0, 1},
-    {"SevenRows", 0, 7},
-    {"TheExportsBlock", 0, 128},
-    {"TheWholeImage", 0, 301},
-    {"LargeSizeOneRow", 120, 1},
-    {"LargeSizeNineteenRows", 120, 19},
+    {"OneRow", 0, 1, false},
+    {"SevenRows", 0, 7, false},
+    {"TheExportsBlock", 0, 128, false},
+    {"TheWholeImage", 0, 301, false},
+    {"LargeSizeOneRow", 120, 1, false},
+    {"LargeSizeNineteenRows", 120, 19, false},
+    {"LinesOneRow", 0, 1, true},
+    {"LinesSevenRows", 0, 7, true},
+    {"LinesTheExportsBlock", 0, 128, true},
+    {"LinesLargeSizeNineteenRows", 120, 19, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CleanupBlocks, ::testing::ValuesIn(BLOCK_CASES), case_name<BlockCase>);
+
+// A 1-pixel line broken by two-pixel gaps of an edge colour into pieces
+// shorter than 1 mm is kept, since its category lies in such thin pieces;
+// the same broken line in an area's category, two rows above, goes to the
+// paper around it. At 300 dpi (a line from 12 pixels, gaps of 2), by hand:
+// the line's 15 pixels are thin (runs of 1 down their columns) and 9 have
+// two neighbours of their category (all but the ends of its three pieces);
+// the edge colour's pixels have one each; 90 of the area's 100 pixels lie
+// in runs of 30 and 3. The line's pieces at columns 2..6, 9..13 and 16..20
+// run 19 columns with the gaps; the edge colour's two-pixel pieces border
+// the paper on 4 sides and the line on 2, and go to the paper; the area's
+// stray pieces border the paper only.
+TEST(CleanupLines, ABrokenLineOfALineCategoryStaysWhileAnAreasStrayPiecesGo)
+{
+    constexpr int W = 30, H = 12;
+    constexpr uint8_t PAPER = 0, LINE = 1, EDGE = 2, AREA = 3;
+    Picture picture{W, H, std::vector<uint8_t>(W * H, PAPER)};
+    std::vector<uint8_t> expected(W * H, PAPER);
+    for (int x = 0; x < W; ++x)
+        for (int y = 9; y < H; ++y)
+            picture.category[static_cast<size_t>(y * W + x)] = expected[static_cast<size_t>(y * W + x)] = AREA;
+    for (const int x : {2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}) {
+        picture.category[static_cast<size_t>(3 * W + x)] = expected[static_cast<size_t>(3 * W + x)] = LINE;
+        if (x <= 13)
+            picture.category[static_cast<size_t>(1 * W + x)] = AREA;
+    }
+    for (const int x : {7, 8, 14, 15})
+        picture.category[static_cast<size_t>(3 * W + x)] = EDGE;
+
+    CategoryShapes shapes(W);
+    for (int y = 0; y < H; ++y)
+        shapes.add_row(picture.category.data() + y * W);
+    CleanupOptions options = cleanup_options(300, 0);
+    options.line_categories = shapes.line_categories();
+    EXPECT_EQ(options.line_categories.count(), 1u);
+    EXPECT_TRUE(options.line_categories[LINE]);
+    EXPECT_EQ(cleaned_in_blocks(picture, options, H), expected);
+    EXPECT_EQ(cleaned_whole(picture, options), expected);
+    // The line's category taken for an area's: the line goes too.
+    options.line_categories.reset();
+    const std::vector<uint8_t> plain = cleaned_in_blocks(picture, options, H);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), LINE), 0);
+}
+
+// A category lies mostly in thin pieces when most of its pixels lie in runs
+// of at most 2 along their row or column; it is a line's when a quarter of
+// them have two 8-neighbours of its category too. By hand, on 12 x 12: a
+// chessboard's pixels are all thin, and all but two corners have two or
+// more of their colour across their corners (both colours are lines); dots
+// three apart are thin and alone, and of the paper between them only half
+// is thin (runs of 2 between the dots, along and down); a 1-pixel diagonal
+// is thin and joined but for its ends; stripes 3 pixels wide are runs of 3
+// and 12, not thin.
+TEST(CleanupLines, ALineCategoryIsThinAndJoined)
+{
+    struct Case {
+        const char* name;
+        uint8_t (*at)(int x, int y);
+        std::bitset<256> lines;
+    };
+    const Case cases[] = {
+        {"chessboard", [](int x, int y) { return static_cast<uint8_t>((x + y) % 2); }, std::bitset<256>(0b11)},
+        {"dots", [](int x, int y) { return static_cast<uint8_t>(x % 3 == 0 && y % 3 == 0 ? 1 : 0); },
+         std::bitset<256>(0b00)},
+        {"diagonal", [](int x, int y) { return static_cast<uint8_t>(x == y ? 1 : 0); }, std::bitset<256>(0b10)},
+        {"stripes", [](int, int y) { return static_cast<uint8_t>(y / 3 % 2); }, std::bitset<256>(0b00)},
+    };
+    for (const Case& c : cases) {
+        CategoryShapes shapes(12);
+        std::vector<uint8_t> row(12);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 12; ++x)
+                row[static_cast<size_t>(x)] = c.at(x, y);
+            shapes.add_row(row.data());
+        }
+        EXPECT_EQ(shapes.line_categories(), c.lines) << c.name;
+    }
+}
 
 // A process given one core (taskset, a Slurm task, a sheet of tavro-series) cleans one
 // block at a time: the window holds one block and its margins, twice.
@@ -261,7 +388,8 @@ TEST(CleanupOptions, AHeadersDpiBeyondTheFinestTakesTheFinestsRules)
         EXPECT_EQ(options.thickness, finest.thickness) << dpi;
     }
     EXPECT_EQ(finest.length, 94);
-    EXPECT_LE(margin_rows(finest), 3 * 94 + 2);
+    EXPECT_EQ(finest.gap, 16);
+    EXPECT_LE(margin_rows(finest), 4 * 94 + 2 + 16);
 }
 
 }  // namespace
