@@ -60,7 +60,8 @@ int32_t CleanupOptions::span() const
 // the sides of the outermost ones. Whatever reaches the margin's edge is
 // then too tall to be small, and is kept as the whole image would keep it.
 // Whether one of those runs on (runs_on) looks at most line_run() + gap - 1
-// (length - 1) rows beyond it, down its column or drifting a row a column.
+// (length - 1) rows beyond it, down its column or drifting a row a column;
+// length + gap rows hold that with room to spare.
 int32_t margin_rows(const CleanupOptions& options) { return 3 * options.span() + 2 + options.length + options.gap; }
 
 CategoryShapes::CategoryShapes(int32_t width)

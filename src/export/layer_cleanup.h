@@ -30,7 +30,8 @@
 // `margin_rows()` rows above and below it, which hold every piece the rules
 // can look at from inside the block: a small piece spans fewer than
 // `span()` rows, the decision about it looks two pieces away, and whether
-// a piece of a line category runs on looks up to `length` rows further.
+// a piece of a line category runs on looks up to `length` rows further
+// (the margins hold `length` + `gap`).
 // So the rows are the same bytes whatever the block's height and however
 // the rows are later batched, and memory grows with the image's width,
 // never its height.
