@@ -46,6 +46,8 @@ CleanupOptions cleanup_options(int32_t dpi, int32_t size)
     return options;
 }
 
+int32_t CleanupOptions::line_run() const { return std::max(1, length - gap); }
+
 int32_t CleanupOptions::span() const
 {
     // Shorter than `length`, or shorter than size / thickness: a piece that
@@ -57,8 +59,9 @@ int32_t CleanupOptions::span() const
 // span() rows of it, and theirs within span() more; the two rows more hold
 // the sides of the outermost ones. Whatever reaches the margin's edge is
 // then too tall to be small, and is kept as the whole image would keep it.
-// Whether one of those runs on (runs_on) looks at most length + gap - 1
-// rows beyond it, down its column or drifting a row a column.
+// Whether one of those runs on (runs_on) looks at most line_run() + gap - 1
+// (length - 1) rows beyond it, down its column or drifting a row a column;
+// length + gap rows hold that with room to spare.
 int32_t margin_rows(const CleanupOptions& options) { return 3 * options.span() + 2 + options.length + options.gap; }
 
 CategoryShapes::CategoryShapes(int32_t width)
@@ -126,7 +129,7 @@ void CategoryShapes::take_row(int64_t y)
         ++counts_[4 * static_cast<size_t>(at[x]) + flags[x]];
 }
 
-// Whether the category of the thin piece `p` runs on from it to `length`:
+// Whether the category of the thin piece `p` runs on from it to line_run():
 // followed from each end of its longer side, a pixel of the category is
 // looked for in the next column (row, when the piece runs down) on the row
 // where it was last seen or one beside it; up to `gap` columns without one
@@ -144,6 +147,7 @@ bool BlockCleanup::runs_on(const Piece& p, const CleanupOptions& options) const
     const int32_t end = along_rows ? p.right : p.bottom;
     const int32_t across_first = along_rows ? p.top : p.left;
     const int32_t across_last = along_rows ? p.bottom : p.right;
+    const int32_t run = options.line_run();
     int32_t first = start, last = end;
     for (const int32_t step : {1, -1}) {
         const int32_t from = step > 0 ? end : start;
@@ -157,7 +161,7 @@ bool BlockCleanup::runs_on(const Piece& p, const CleanupOptions& options) const
             }
         int32_t b = (low + high) / 2;
         int32_t seen = from;
-        for (int32_t a = from + step; a >= 0 && a < along_end && last - first + 1 < options.length; a += step) {
+        for (int32_t a = from + step; a >= 0 && a < along_end && last - first + 1 < run; a += step) {
             int32_t found = -1;
             for (const int32_t d : {0, -1, 1})
                 if (b + d >= 0 && b + d < across_end && at(a, b + d) == p.category) {
@@ -173,7 +177,7 @@ bool BlockCleanup::runs_on(const Piece& p, const CleanupOptions& options) const
             }
         }
     }
-    return last - first + 1 >= options.length;
+    return last - first + 1 >= run;
 }
 
 void BlockCleanup::reserve(int32_t rows, int32_t width)
@@ -302,8 +306,8 @@ void BlockCleanup::measure_pieces(int32_t row_count, bool cut_above, bool cut_be
         const bool line = longer_side >= options.length && p.pixels <= longer_side * options.thickness;
         if (p.pixels > options.size || line)
             p.small = false;
-        else if (p.small && options.line_categories[p.category] && p.pixels <= longer_side * options.thickness &&
-                 runs_on(p, options))
+        else if (p.small && options.line_categories[p.category] && p.pixels >= LINE_PIECE_PIXELS &&
+                 p.pixels <= longer_side * options.thickness && runs_on(p, options))
             p.small = false;
         p.result = p.category;
         piece_runs_first_[i + 1] = piece_runs_first_[i] + (p.small ? p.runs : 0);

@@ -10,14 +10,14 @@
 //   line (or a letter) is a piece whose bounding box's longer side reaches
 //   `length` and which is on average at most `thickness` pixels thick (its
 //   pixels over that side). Everything else is kept as it is.
-// - A piece of a line category (`line_categories`) as thin as a line but
-//   shorter is a line too when its category runs on from it to `length` in
-//   all, followed along the piece's longer side through gaps of up to `gap`
-//   pixels of other categories. A descreened 1-pixel line is broken by its
-//   own edge colours, which go to the tints' categories, into pieces shorter
-//   than `length`; an area's category has such thin pieces along every
-//   border (its edge colours), which would all stay, and keeps the rule
-//   above.
+// - A piece of a line category (`line_categories`) of two pixels or more,
+//   as thin as a line but shorter, is a line too when its category runs on
+//   from it to `line_run()` in all, followed along the piece's longer side
+//   through gaps of up to `gap` pixels of other categories. A descreened
+//   1-pixel line is broken by its own edge colours, which go to the tints'
+//   categories, into pieces shorter than `length`; an area's category has
+//   such thin pieces along every border (its edge colours), which would all
+//   stay, and keeps the rule above.
 // - A small piece goes to the category of the kept pieces it shares the
 //   longest border with (pixel sides, 4-adjacent pairs), the lower category
 //   number on a tie.
@@ -30,7 +30,8 @@
 // `margin_rows()` rows above and below it, which hold every piece the rules
 // can look at from inside the block: a small piece spans fewer than
 // `span()` rows, the decision about it looks two pieces away, and whether
-// a piece of a line category runs on looks `length` + `gap` rows further.
+// a piece of a line category runs on looks up to `length` rows further
+// (the margins hold `length` + `gap`).
 // So the rows are the same bytes whatever the block's height and however
 // the rows are later batched, and memory grows with the image's width,
 // never its height.
@@ -62,6 +63,13 @@ struct CleanupOptions {
 
     // A small piece spans fewer rows (and columns) than this.
     int32_t span() const;
+    // The run a line category's thin piece needs: `length` less one `gap`.
+    // The run is measured between the first and the last pixel of the
+    // category seen, and a broken line's ends are frayed by its edge
+    // colours as its gaps are; at 300 dpi 10 pixels, where 12 left the
+    // contour of a 75-line legend at F1 0.696 and 9 pushed a 50-line
+    // legend's speckle over 2.
+    int32_t line_run() const;
 };
 
 // The largest --clean-size taken: at 300 dpi its margins are 752 rows.
@@ -93,6 +101,12 @@ int32_t margin_rows(const CleanupOptions& options);
 // sheet of five inks). Memory: five rows of two bytes a pixel.
 inline constexpr double LINE_THIN_SHARE = 0.7;
 inline constexpr double LINE_JOINED_SHARE = 0.25;
+// A single pixel of a line category never runs on: the lone pixels such a
+// category has beside a letter's strokes and among a coarse screen's
+// remnants lie in a row a gap apart and would stay as specks, while a
+// broken line's pieces are mostly longer (on a 150-line map 13 % fewer
+// pieces are left, the contour's F1 the same).
+inline constexpr int32_t LINE_PIECE_PIXELS = 2;
 
 class CategoryShapes {
 public:

@@ -27,14 +27,16 @@ struct Picture {
     uint8_t at(int x, int y) const { return category[static_cast<size_t>(y * width + x)]; }
 };
 
-// Whether the category of a thin piece runs on from it to `length`, over
-// the whole picture: followed from either end of the box's longer side (x
+// Whether the category of a thin piece runs on from it to `length` less
+// `gap`, over the whole picture: followed from either end of the box's longer side (x
 // when it is at least as wide as tall), one column (row) at a time, on the
 // row (column) where it was last seen or one beside it, the middle of its
 // pixels at that end first; at most `gap` columns without it crossed.
 bool runs_on_whole(const Picture& picture, int left, int right, int top, int bottom, uint8_t category,
                    const CleanupOptions& options)
 {
+    // The run asked of it: a line's length less one gap (10 of 12 at 300 dpi).
+    const int run = options.length - options.gap;
     const bool wide = right - left >= bottom - top;
     const int along = wide ? picture.width : picture.height, across = wide ? picture.height : picture.width;
     const auto is = [&](int a, int b) {
@@ -49,7 +51,7 @@ bool runs_on_whole(const Picture& picture, int left, int right, int top, int bot
             if (is(end, b))
                 there.push_back(b);
         int b = (there.front() + there.back()) / 2, seen = end;
-        for (int a = end + step; a >= 0 && a < along && last - first + 1 < options.length; a += step) {
+        for (int a = end + step; a >= 0 && a < along && last - first + 1 < run; a += step) {
             const int found = is(a, b) ? b : is(a, b - 1) ? b - 1 : is(a, b + 1) ? b + 1 : -1;
             if (found >= 0) {
                 b = found;
@@ -60,7 +62,7 @@ bool runs_on_whole(const Picture& picture, int left, int right, int top, int bot
             }
         }
     }
-    return last - first + 1 >= options.length;
+    return last - first + 1 >= run;
 }
 
 // The rules of layer_cleanup.h, one pixel at a time over the whole picture.
@@ -108,7 +110,7 @@ std::vector<uint8_t> cleaned_whole(const Picture& picture, const CleanupOptions&
         const int longer = std::max(s.right - s.left, s.bottom - s.top) + 1;
         const bool line = longer >= options.length && s.pixels <= longer * options.thickness;
         s.small = s.pixels <= options.size && !line;
-        if (s.small && options.line_categories[s.category] && s.pixels <= longer * options.thickness &&
+        if (s.small && options.line_categories[s.category] && s.pixels >= 2 && s.pixels <= longer * options.thickness &&
             runs_on_whole(picture, s.left, s.right, s.top, s.bottom, s.category, options))
             s.small = false;
     }
@@ -280,22 +282,26 @@ INSTANTIATE_TEST_SUITE_P(Table, CleanupBlocks, ::testing::ValuesIn(BLOCK_CASES),
 // A 1-pixel line broken by two-pixel gaps of an edge colour into pieces
 // shorter than 1 mm is kept, since its category lies in such thin pieces;
 // the same broken line in an area's category, two rows above, goes to the
-// paper around it. At 300 dpi (a line from 12 pixels, gaps of 2), by hand:
-// the line's 15 pixels are thin (runs of 1 down their columns) and 9 have
-// two neighbours of their category (all but the ends of its three pieces);
-// the edge colour's pixels have one each; 90 of the area's 100 pixels lie
-// in runs of 30 and 3. The line's pieces at columns 2..6, 9..13 and 16..20
-// run 19 columns with the gaps; the edge colour's two-pixel pieces border
-// the paper on 4 sides and the line on 2, and go to the paper; the area's
-// stray pieces border the paper only.
+// paper around it. At 300 dpi (a line from 12 pixels, gaps of 2, a broken
+// line's run from 10), by hand: the line category's 32 pixels are thin
+// (runs of 1 down their columns) and 17 have two neighbours of their
+// category (all but the ends of its pieces and the lone pixel); the edge
+// colour's pixels have one each; 90 of the area's 100 pixels lie in runs of
+// 30 and 3. On row 3 the pieces at columns 2..6, 9..13 and 16..20 run 19
+// columns with the gaps. On row 9 those at 2..5 and 8..11 run 10 (three
+// columns of paper end it) and stay; 15..18 and 24..27 run 13 across the
+// lone pixel at 21, which, a single pixel, goes to the paper around it. The
+// edge colour's two-pixel pieces border the paper on 4 sides and a kept
+// line piece on 1 or 2, and go to the paper; the area's stray pieces border
+// the paper only.
 TEST(CleanupLines, ABrokenLineOfALineCategoryStaysWhileAnAreasStrayPiecesGo)
 {
-    constexpr int W = 30, H = 12;
+    constexpr int W = 30, H = 16;
     constexpr uint8_t PAPER = 0, LINE = 1, EDGE = 2, AREA = 3;
     Picture picture{W, H, std::vector<uint8_t>(W * H, PAPER)};
     std::vector<uint8_t> expected(W * H, PAPER);
     for (int x = 0; x < W; ++x)
-        for (int y = 9; y < H; ++y)
+        for (int y = 13; y < H; ++y)
             picture.category[static_cast<size_t>(y * W + x)] = expected[static_cast<size_t>(y * W + x)] = AREA;
     for (const int x : {2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}) {
         picture.category[static_cast<size_t>(3 * W + x)] = expected[static_cast<size_t>(3 * W + x)] = LINE;
@@ -304,6 +310,11 @@ TEST(CleanupLines, ABrokenLineOfALineCategoryStaysWhileAnAreasStrayPiecesGo)
     }
     for (const int x : {7, 8, 14, 15})
         picture.category[static_cast<size_t>(3 * W + x)] = EDGE;
+    for (const int x : {2, 3, 4, 5, 8, 9, 10, 11, 15, 16, 17, 18, 24, 25, 26, 27})
+        picture.category[static_cast<size_t>(9 * W + x)] = expected[static_cast<size_t>(9 * W + x)] = LINE;
+    picture.category[static_cast<size_t>(9 * W + 21)] = LINE;
+    for (const int x : {6, 7, 19, 20, 22, 23})
+        picture.category[static_cast<size_t>(9 * W + x)] = EDGE;
 
     CategoryShapes shapes(W);
     for (int y = 0; y < H; ++y)
