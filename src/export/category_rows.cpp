@@ -10,7 +10,7 @@
 namespace {
 
 // Rows of a block cleaned at a time, and blocks cleaned side by side: the
-// margins are cleaned with each block as well, (128 + 2 x 38) / 128 times
+// margins are cleaned with each block as well, (128 + 2 x 53) / 128 times
 // the rows at the default size, and each block's scratch is its own.
 constexpr int32_t CLEAN_BLOCK_ROWS = 128;
 constexpr unsigned CLEAN_THREADS = 4;
