@@ -147,7 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!category_table(categories, pixels, decoded).empty());
 
     if (int64_t{image.width} * image.height <= CLEANED_PIXELS) {
-        const CategoryRowSource source(image, categories, cleanup_options(image.hdpi, 0));
+        CleanupOptions cleanup = cleanup_options(image.hdpi, 0);
+        // The pass that finds the line categories reads every row too; then
+        // every category is taken for a line's, so that each thin piece's
+        // walk along its category is taken wherever one could be.
+        (void)find_line_categories(image, categories);
+        cleanup.line_categories.set();
+        const CategoryRowSource source(image, categories, cleanup);
         const std::unique_ptr<CategoryRows> cleaned = source.open();
         FUZZ_CHECK(cleaned != nullptr);
         int64_t cleaned_pixels = 0;
