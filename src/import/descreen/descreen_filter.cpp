@@ -346,44 +346,71 @@ void ScreenProbe::add_rows(std::span<const uint8_t> rgb, int rows)
 
 bool ScreenProbe::enough() const { return blocks_ >= ENOUGH_BLOCKS; }
 
+namespace {
+
+// One block's autocorrelations over its shifts (summed over R, G and B), and whether it is
+// textured enough to tell of a screen.
+struct BlockSums {
+    std::vector<int64_t> correlation;
+    bool textured = false;
+};
+
+BlockSums block_sums(const std::vector<uint8_t>& band, size_t row_bytes, int bx)
+{
+    BlockSums sums;
+    sums.correlation.assign(SHIFTS_X * SHIFTS_Y, 0);
+    std::vector<int32_t> centred(static_cast<size_t>(BLOCK) * BLOCK);
+    int64_t variance_sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        int64_t sum = 0;
+        for (int y = 0; y < BLOCK; ++y)
+            for (int x = 0; x < BLOCK; ++x)
+                sum += band[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(bx + x) * 3 + c];
+        // 1024 times each value less the block's sum: its deviation, exactly.
+        for (int y = 0; y < BLOCK; ++y)
+            for (int x = 0; x < BLOCK; ++x)
+                centred[static_cast<size_t>(y) * BLOCK + x] = static_cast<int32_t>(
+                    int64_t{band[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(bx + x) * 3 + c]} * BLOCK *
+                        BLOCK -
+                    sum);
+        int64_t energy = 0;
+        for (const int32_t value : centred)
+            energy += int64_t{value} * value;
+        variance_sum += energy;
+        for (int dy = 0; dy <= SHIFT; ++dy)
+            for (int dx = -SHIFT; dx <= SHIFT; ++dx) {
+                int64_t product = 0;
+                for (int y = 0; y + dy < BLOCK; ++y)
+                    for (int x = std::max(0, -dx); x < BLOCK && x + dx < BLOCK; ++x)
+                        product += int64_t{centred[static_cast<size_t>(y) * BLOCK + x]} *
+                                   centred[static_cast<size_t>(y + dy) * BLOCK + static_cast<size_t>(x + dx)];
+                sums.correlation[static_cast<size_t>(dy) * SHIFTS_X + static_cast<size_t>(dx + SHIFT)] += product;
+            }
+    }
+    // The energy is in units of 1024^2 per pixel squared deviation, over 1024 pixels.
+    const int64_t unit = int64_t{BLOCK} * BLOCK * BLOCK * BLOCK * BLOCK * BLOCK;
+    sums.textured = variance_sum >= TEXTURE_VARIANCE * unit;
+    return sums;
+}
+
+}  // namespace
+
 void ScreenProbe::add_band()
 {
     const size_t row_bytes = static_cast<size_t>(width_) * 3;
-    std::vector<int32_t> centred(static_cast<size_t>(BLOCK) * BLOCK);
-    for (int bx = 0; bx + BLOCK <= width_ && !enough(); bx += BLOCK) {
-        std::vector<int64_t> block(correlation_.size(), 0);
-        int64_t variance_sum = 0;
-        for (int c = 0; c < 3; ++c) {
-            int64_t sum = 0;
-            for (int y = 0; y < BLOCK; ++y)
-                for (int x = 0; x < BLOCK; ++x)
-                    sum += band_[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(bx + x) * 3 + c];
-            // 1024 times each value less the block's sum: its deviation, exactly.
-            for (int y = 0; y < BLOCK; ++y)
-                for (int x = 0; x < BLOCK; ++x)
-                    centred[static_cast<size_t>(y) * BLOCK + x] = static_cast<int32_t>(
-                        int64_t{band_[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(bx + x) * 3 + c]} *
-                            BLOCK * BLOCK -
-                        sum);
-            int64_t energy = 0;
-            for (const int32_t value : centred)
-                energy += int64_t{value} * value;
-            variance_sum += energy;
-            for (int dy = 0; dy <= SHIFT; ++dy)
-                for (int dx = -SHIFT; dx <= SHIFT; ++dx) {
-                    int64_t product = 0;
-                    for (int y = 0; y + dy < BLOCK; ++y)
-                        for (int x = std::max(0, -dx); x < BLOCK && x + dx < BLOCK; ++x)
-                            product += int64_t{centred[static_cast<size_t>(y) * BLOCK + x]} *
-                                       centred[static_cast<size_t>(y + dy) * BLOCK + static_cast<size_t>(x + dx)];
-                    block[static_cast<size_t>(dy) * SHIFTS_X + static_cast<size_t>(dx + SHIFT)] += product;
-                }
-        }
-        // The energy is in units of 1024^2 per pixel squared deviation, over 1024 pixels.
-        const int64_t unit = int64_t{BLOCK} * BLOCK * BLOCK * BLOCK * BLOCK * BLOCK;
-        if (variance_sum < TEXTURE_VARIANCE * unit)
+    // The band's blocks worked side by side (the probe runs before the passes, on its
+    // own), then taken from the left until there are enough, as one after another were:
+    // the same blocks, and integer sums, so the same answer whatever the threads.
+    const auto blocks = static_cast<size_t>(width_ / BLOCK);
+    std::vector<BlockSums> sums(blocks);
+    for_each_chunk(blocks, 1, [&](size_t b, size_t, size_t) {
+        sums[b] = block_sums(band_, row_bytes, static_cast<int>(b) * BLOCK);
+    });
+    for (size_t b = 0; b < blocks && !enough(); ++b) {
+        if (!sums[b].textured)
             continue;
         ++blocks_;
+        const std::vector<int64_t>& block = sums[b].correlation;
         const double zero = static_cast<double>(block[SHIFT]) / (BLOCK * BLOCK);
         for (int dy = 0; dy <= SHIFT; ++dy)
             for (int dx = -SHIFT; dx <= SHIFT; ++dx) {
