@@ -287,7 +287,7 @@ private:
     void join_satellites()
     {
         const double ratio = settings_.satellite_weight_ratio;
-        const double most = settings_.tail_most_share * total_weight();
+        const double most = tail_weight();
         join_to_nearest_heavier(settings_.satellite_reach * bandwidth_,
                                 [&](size_t a, size_t b, const std::vector<size_t>&, size_t) {
                                     return mass_[a] < most && mass_[a] < ratio * mass_[b];
@@ -309,7 +309,7 @@ private:
     void join_screen_remnants()
     {
         const double ratio = settings_.remnant_weight_ratio;
-        const double most = settings_.tail_most_share * total_weight();
+        const double most = tail_weight();
         join_to_nearest_heavier(settings_.remnant_reach * bandwidth_,
                                 [&](size_t r, size_t tint, const std::vector<size_t>& inks, size_t position) {
                                     return mass_[r] < most && mass_[r] < ratio * mass_[tint] &&
@@ -328,7 +328,7 @@ private:
     // between them.
     void join_split_clouds()
     {
-        const double most = settings_.tail_most_share * total_weight();
+        const double most = tail_weight();
         join_to_nearest_heavier(std::min(settings_.split_reach * bandwidth_, settings_.split_most_distance),
                                 [&](size_t r, size_t c, const std::vector<size_t>&, size_t) {
                                     return mass_[r] < most && mass_[c] < most && !gap_between(r, c);
@@ -390,38 +390,32 @@ private:
     {
         const double kernel_width = settings_.trail_kernel * bandwidth_;
         const double w2 = kernel_width * kernel_width;
-        const OklabColour& ca = colours_.colour[a];
-        const OklabColour& cb = colours_.colour[b];
-        const double floor = settings_.trail_share * density_at(colours_, ca, w2);
-        constexpr int SAMPLES = 9; // points inside the segment
-        for (int s = 1; s <= SAMPLES; ++s) {
-            const double t = static_cast<double>(s) / (SAMPLES + 1);
-            const OklabColour point{ca.l + t * (cb.l - ca.l), ca.a + t * (cb.a - ca.a), ca.b + t * (cb.b - ca.b)};
-            if (density_at(colours_, point, w2) < floor) {
-                return true;
-            }
-        }
-        return false;
+        return deep_valley(a, b, settings_.trail_share * density_at(colours_, colours_.colour[a], w2), w2);
     }
 
-    double total_weight() const
+    // The weight below which a peak is a tail of the picture (a satellite, a remnant, a
+    // piece of a split cloud): a share of all the colours' weight.
+    double tail_weight() const
     {
         double sum = 0;
         for (const double w : colours_.weight) {
             sum += w;
         }
-        return sum;
+        return settings_.tail_most_share * sum;
     }
 
-    bool deep_valley(size_t a, size_t b, double floor) const
+    // Whether the density (at a kernel of the bandwidth, or the one given) falls below
+    // `floor` somewhere inside the segment from a to b.
+    bool deep_valley(size_t a, size_t b, double floor, double kernel_squared = 0) const
     {
+        const double w2 = kernel_squared > 0 ? kernel_squared : h2_;
         constexpr int SAMPLES = 9; // points inside the segment
         const OklabColour& ca = colours_.colour[a];
         const OklabColour& cb = colours_.colour[b];
         for (int s = 1; s <= SAMPLES; ++s) {
             const double t = static_cast<double>(s) / (SAMPLES + 1);
             const OklabColour point{ca.l + t * (cb.l - ca.l), ca.a + t * (cb.a - ca.a), ca.b + t * (cb.b - ca.b)};
-            if (density_at(colours_, point, h2_) < floor) {
+            if (density_at(colours_, point, w2) < floor) {
                 return true;
             }
         }
