@@ -423,6 +423,21 @@ TEST(Categorise, ARareDistinctInkKeepsItsCategory)
     }
 }
 
+// Each ink of a made palette in a category of its own, with its shades.
+static void expect_every_ink_its_own_category(const PrintedPalette& p, const Categorisation& result, size_t inks)
+{
+    for (size_t i = 0; i < p.listed; ++i) {
+        if (p.own[i]) {
+            EXPECT_EQ(result.category[i], result.category[p.ink_index[static_cast<size_t>(p.ink_of[i])]]) << "colour " << i;
+        }
+    }
+    for (size_t k = 0; k < inks; ++k) {
+        for (size_t m = 0; m < k; ++m) {
+            EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]]) << "inks " << m << ", " << k;
+        }
+    }
+}
+
 TEST(Categorise, TheNumberOfCategoriesFollowsThePicture)
 {
     // The same K = 80, a sheet of 5 inks and one of 10: as many categories as inks.
@@ -436,33 +451,8 @@ TEST(Categorise, TheNumberOfCategoriesFollowsThePicture)
                             inks == 5 ? std::vector<double>{0.2, 0.4, 0.6, 0.8} : std::vector<double>{0.25, 0.5, 0.75});
         const Categorisation result = categorise_palette(p.input);
         EXPECT_EQ(result.count, static_cast<int>(inks)) << inks << " inks";
-        for (size_t i = 0; i < p.listed; ++i) {
-            if (p.own[i]) {
-                EXPECT_EQ(result.category[i], result.category[p.ink_index[static_cast<size_t>(p.ink_of[i])]])
-                    << inks << " inks, colour " << i;
-            }
-        }
-        for (size_t k = 0; k < inks; ++k) {
-            for (size_t m = 0; m < k; ++m) {
-                EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]])
-                    << "inks " << m << ", " << k;
-            }
-        }
-    }
-}
-
-// Each ink of a made palette in a category of its own, with its shades.
-static void expect_every_ink_its_own_category(const PrintedPalette& p, const Categorisation& result, size_t inks)
-{
-    for (size_t i = 0; i < p.listed; ++i) {
-        if (p.own[i]) {
-            EXPECT_EQ(result.category[i], result.category[p.ink_index[static_cast<size_t>(p.ink_of[i])]]) << "colour " << i;
-        }
-    }
-    for (size_t k = 0; k < inks; ++k) {
-        for (size_t m = 0; m < k; ++m) {
-            EXPECT_NE(result.category[p.ink_index[k]], result.category[p.ink_index[m]]) << "inks " << m << ", " << k;
-        }
+        SCOPED_TRACE(std::to_string(inks) + " inks");
+        expect_every_ink_its_own_category(p, result, inks);
     }
 }
 
