@@ -191,6 +191,12 @@ std::string wkt_of(const OGRSpatialReference& crs, const char* format)
     return wkt;
 }
 
+// `crs` read from the WKT the tools keep (canonical_wkt's); false for none or a broken one.
+bool crs_of_wkt(const std::string& crs_wkt, OGRSpatialReference& crs)
+{
+    return !crs_wkt.empty() && crs.importFromWkt(crs_wkt.c_str()) == OGRERR_NONE;
+}
+
 // The CRS of `text` as WKT 2, the form kept between the tools; empty when
 // the text is no CRS.
 std::string canonical_wkt(const std::string& text, bool any_user_input)
@@ -206,15 +212,9 @@ std::string canonical_wkt(const std::string& text, bool any_user_input)
     // be lost at every later step (no .prj, no .aux.xml) while the import said nothing.
     const std::string wkt = wkt_of(crs, "FORMAT=WKT2_2019");
     OGRSpatialReference again;
-    if (wkt.empty() || again.importFromWkt(wkt.c_str()) != OGRERR_NONE)
+    if (!crs_of_wkt(wkt, again))
         return "";
     return wkt;
-}
-
-// `crs` read from the WKT the tools keep (canonical_wkt's); false for none or a broken one.
-bool crs_of_wkt(const std::string& crs_wkt, OGRSpatialReference& crs)
-{
-    return !crs_wkt.empty() && crs.importFromWkt(crs_wkt.c_str()) == OGRERR_NONE;
 }
 
 // What the GeoTIFF keys of a TIFF say, read by GDAL from the file alone.
