@@ -303,11 +303,11 @@ void BlockCleanup::measure_pieces(int32_t row_count, bool cut_above, bool cut_be
     for (size_t i = 0; i < pieces_.size(); ++i) {
         Piece& p = pieces_[i];
         const int32_t longer_side = std::max(p.right - p.left, p.bottom - p.top) + 1;
-        const bool line = longer_side >= options.length && p.pixels <= longer_side * options.thickness;
-        if (p.pixels > options.size || line)
+        const bool thin = p.pixels <= longer_side * options.thickness;
+        if (p.pixels > options.size || (thin && longer_side >= options.length))
             p.small = false;
-        else if (p.small && options.line_categories[p.category] && p.pixels >= LINE_PIECE_PIXELS &&
-                 p.pixels <= longer_side * options.thickness && runs_on(p, options))
+        else if (p.small && thin && options.line_categories[p.category] && p.pixels >= LINE_PIECE_PIXELS &&
+                 runs_on(p, options))
             p.small = false;
         p.result = p.category;
         piece_runs_first_[i + 1] = piece_runs_first_[i] + (p.small ? p.runs : 0);
