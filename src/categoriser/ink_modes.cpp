@@ -161,21 +161,33 @@ private:
     }
 
     // The best explanation of colour r as a mixture of two current inks, each heavier than
-    // `lighter_than`; with `own` given, one of the two must be it.
-    Mixture best_mixture(size_t r, double lighter_than, const size_t* own) const
+    // `lighter_than`; with `own` given, one of the two must be it. With `nearly_all_of_lighter`,
+    // the end that r is nearly all made of may weigh less (see join_mixtures).
+    Mixture best_mixture(size_t r, double lighter_than, const size_t* own, bool nearly_all_of_lighter = false) const
     {
         Mixture best;
         for (size_t ia = 0; ia < peaks_.size(); ++ia) {
             const size_t a = peaks_[ia];
-            if (joined_[a] != a || a == r || !(mass_[a] > lighter_than)) {
+            const bool a_heavier = mass_[a] > lighter_than;
+            if (joined_[a] != a || a == r || !(a_heavier || nearly_all_of_lighter)) {
                 continue;
             }
             for (size_t ib = ia + 1; ib < peaks_.size(); ++ib) {
                 const size_t b = peaks_[ib];
-                if (joined_[b] != b || b == r || !(mass_[b] > lighter_than) || (own && a != *own && b != *own)) {
+                const bool b_heavier = mass_[b] > lighter_than;
+                if (joined_[b] != b || b == r || !(a_heavier || b_heavier) || !(b_heavier || nearly_all_of_lighter) ||
+                    (own && a != *own && b != *own)) {
                     continue;
                 }
                 const Mixture m = mixture_of(colours_, light_, r, a, b, tolerance_);
+                if (m.found && !(a_heavier && b_heavier)) {
+                    // An end lighter than r only as the end r is nearly all made of.
+                    const bool near_end_lighter = m.end == a ? !a_heavier : !b_heavier;
+                    const double far_share = m.end == a ? m.share : 1 - m.share;
+                    if (!near_end_lighter || far_share > settings_.lighter_end_far_share) {
+                        continue;
+                    }
+                }
                 if (m.found && (!best.found || m.residual < best.residual) && !alone_on_segment(r, a, b, m.share)) {
                     best = m;
                 }
@@ -187,12 +199,19 @@ private:
     // 2. Mixtures: a peak lighter than two other peaks and made of them (a mixture in light
     // of the two, with a small residual) joins the one it is mostly made of. The lightest
     // are looked at first, so an end is itself no longer a mixture when it takes one in.
+    // A thin line is mostly edge: its ink with a little of the paper or tint beside it can
+    // outweigh the full ink (a boundary's purple on a whole sheet: its paler edge colours
+    // 33 000 pixels, its full purple 14 000). So a peak that is nearly all one ink (the other
+    // end's share at most a fifth) joins it even when that ink weighs less, as long as the
+    // other end weighs more: which of the two weighs more says nothing about which is the
+    // mixture. Otherwise those edge colours, which a coarse screen leaves near the mixture of
+    // two other line inks (the river's blue and the road's red), went to one of them.
     void join_mixtures()
     {
         std::vector<size_t> by_mass = peaks_;
         std::stable_sort(by_mass.begin(), by_mass.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
         for (const size_t r : by_mass) {
-            const Mixture best = best_mixture(r, mass_[r], nullptr);
+            const Mixture best = best_mixture(r, mass_[r], nullptr, true);
             if (best.found) {
                 joined_[r] = best.end;
                 mass_[best.end] += mass_[r];

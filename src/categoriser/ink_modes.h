@@ -14,6 +14,7 @@ struct InkSettings {
     double min_bandwidth = 0.02; // within these limits (Oklab units)
     double max_bandwidth = 0.05;
     double max_mixture_residual = 0.03; // a mixture lies within a bandwidth of the mixed colour, at most this
+    double lighter_end_far_share = 0.2; // a mixture may join an end lighter than itself when the other end's share is at most this
     double valley_share = 0.5;      // peaks whose valley keeps this share of the lower peak are one ink
     double satellite_reach = 3.0;   // a peak within this many bandwidths of another
     double satellite_weight_ratio = 0.1; // and lighter than this share of it is part of its cloud

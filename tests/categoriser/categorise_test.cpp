@@ -470,6 +470,30 @@ TEST(Categorise, AnInkAloneNearTheSegmentOfTwoOthersIsNoMixtureOfThem)
     expect_every_ink_its_own_category(p, result, 4);
 }
 
+TEST(Categorise, AThinLinesEdgeColoursGoToItsInkEvenWhenTheyOutweighIt)
+{
+    // A boundary line on a whole sheet is mostly edge: its purple with 7 % of the paper
+    // outweighs the full purple, and lies, as the full purple does, near the mixture of the
+    // river's blue and the road's red, which here do meet (their mixtures are printed). The
+    // edge colour is nearly all purple: it goes with the purple, not with the blue or the red.
+    const TestColour paper{248, 248, 244, 40000};
+    const TestColour purple{164, 84, 170, 150};
+    const auto edge_of = [&](int line, int beside) {
+        return static_cast<int>(std::lround(linear_to_srgb(0.93 * to_light(line) + 0.07 * to_light(beside))));
+    };
+    const TestColour edge{edge_of(purple.red, paper.red), edge_of(purple.green, paper.green),
+                          edge_of(purple.blue, paper.blue), 400};
+    const PrintedPalette p =
+        printed_palette({paper, {64, 132, 216, 3000}, {228, 76, 64, 6000}, purple, edge}, true, NINE_SHARES,
+                        [](size_t k, size_t m) { return k == 0 || (k == 1 && m == 2) || (k == 3 && m == 4); });
+    const Categorisation result = categorise_palette(p.input);
+    EXPECT_EQ(result.count, 4);
+    const int line = result.category[p.ink_index[3]];
+    EXPECT_EQ(result.category[p.ink_index[4]], line);
+    EXPECT_NE(result.category[p.ink_index[1]], line);
+    EXPECT_NE(result.category[p.ink_index[2]], line);
+}
+
 TEST(Categorise, AScreenRemnantGoesToItsTintWhenColoursLeadFromOneToTheOther)
 {
     // A coarse screen the descreen left partly in place: beside the even tint, a pile of
@@ -517,12 +541,14 @@ TEST(Categorise, APaleTintWithAShareOfThePictureIsNoSatelliteOfThePaper)
 TEST(Categorise, APeakSplitOffASmallInksCloudJoinsItWhenColoursLeadFromOneToTheOther)
 {
     // A legend's boundary sample: a few hundred pixels of purple whose colours the import
-    // placed in two piles 0.068 apart (well over the bandwidth), with a few of its pixels on
+    // placed in two piles 0.06 apart (well over the bandwidth), with a few of its pixels on
     // the way between them: one ink. The same two piles with nothing between them are two.
+    // (The second pile is bluer, well off the segment from the first to the paper: a pile
+    // that is the first with a little paper is its edge colour, one ink either way.)
     const TestColour paper{248, 248, 244, 40000};
     const TestColour black{12, 12, 16, 3000};
     const TestColour deep{164, 84, 168, 200};
-    const TestColour pale{172, 112, 176, 280};
+    const TestColour pale{168, 100, 204, 280};
     for (const bool between : {true, false}) {
         const PrintedPalette p = printed_palette({paper, black, deep, pale}, true, NINE_SHARES, [&](size_t k, size_t m) {
             return k == 0 || (between && k == 2 && m == 3);
