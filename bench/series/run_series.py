@@ -219,7 +219,8 @@ def main():
                  f"{TARGET_SPEED_SHARE} up to the {cores} cores, on a quiet machine). Peak memory: GNU time's, "
                  "that of the largest single process: one worker's program. Cores busy: the run's CPU time (user "
                  "and system, every child's) over its wall time. A job is a core: while sheets wait, each sheet's "
-                 "programs run on one thread, and the last sheets share the cores the others leave "
+                 "programs work on one thread (beside it only the threads that stream the scan in and the layers "
+                 "out), and the last sheets share the cores the others leave "
                  "(`TAVRO_THREADS`), so one job is one core and, when the sheets are not a multiple of the jobs, "
                  "the last round is a few sheets on many threads. The load average (one minute) is the machine's "
                  "before each run, lowest to highest: other users' work and the tail of this benchmark's run before.",
