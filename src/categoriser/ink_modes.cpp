@@ -166,16 +166,17 @@ private:
     Mixture best_mixture(size_t r, double lighter_than, const size_t* own, bool nearly_all_of_lighter = false) const
     {
         Mixture best;
+        const int heavier_ends = nearly_all_of_lighter ? 1 : 2; // at least this many outweigh r
         for (size_t ia = 0; ia < peaks_.size(); ++ia) {
             const size_t a = peaks_[ia];
             const bool a_heavier = mass_[a] > lighter_than;
-            if (joined_[a] != a || a == r || !(a_heavier || nearly_all_of_lighter)) {
+            if (joined_[a] != a || a == r || (!a_heavier && heavier_ends == 2)) {
                 continue;
             }
             for (size_t ib = ia + 1; ib < peaks_.size(); ++ib) {
                 const size_t b = peaks_[ib];
                 const bool b_heavier = mass_[b] > lighter_than;
-                if (joined_[b] != b || b == r || !(a_heavier || b_heavier) || !(b_heavier || nearly_all_of_lighter) ||
+                if (joined_[b] != b || b == r || int{a_heavier} + int{b_heavier} < heavier_ends ||
                     (own && a != *own && b != *own)) {
                     continue;
                 }

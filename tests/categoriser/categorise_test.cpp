@@ -336,6 +336,15 @@ static double to_light(int component)
     return srgb_to_linear(static_cast<double>(component));
 }
 
+// Colour a with the share t of colour b, mixed in light, and the count given.
+static TestColour mixed_in_light(const TestColour& a, const TestColour& b, double t, int64_t count)
+{
+    const auto mix = [t](int x, int y) {
+        return static_cast<int>(std::lround(linear_to_srgb((1 - t) * to_light(x) + t * to_light(y))));
+    };
+    return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), count};
+}
+
 // `touch(k, m)`: whether inks k and m meet on the sheet, so that their mixtures are printed.
 static PrintedPalette printed_palette(const std::vector<TestColour>& inks, bool every_neighbour,
                                       const std::vector<double>& shares,
@@ -372,13 +381,8 @@ static PrintedPalette printed_palette(const std::vector<TestColour>& inks, bool 
                 continue;
             }
             for (const double t : shares) {
-                const auto mix = [&](int a, int b) {
-                    return static_cast<int>(std::lround(linear_to_srgb((1 - t) * to_light(a) + t * to_light(b))));
-                };
                 const int64_t light = std::max<int64_t>(1, std::min(inks[k].count, inks[m].count) / 40);
-                add({mix(inks[k].red, inks[m].red), mix(inks[k].green, inks[m].green), mix(inks[k].blue, inks[m].blue),
-                     light},
-                    static_cast<int>(t < 0.5 ? k : m), false);
+                add(mixed_in_light(inks[k], inks[m], t, light), static_cast<int>(t < 0.5 ? k : m), false);
             }
         }
     }
@@ -478,11 +482,7 @@ TEST(Categorise, AThinLinesEdgeColoursGoToItsInkEvenWhenTheyOutweighIt)
     // edge colour is nearly all purple: it goes with the purple, not with the blue or the red.
     const TestColour paper{248, 248, 244, 40000};
     const TestColour purple{164, 84, 170, 150};
-    const auto edge_of = [&](int line, int beside) {
-        return static_cast<int>(std::lround(linear_to_srgb(0.93 * to_light(line) + 0.07 * to_light(beside))));
-    };
-    const TestColour edge{edge_of(purple.red, paper.red), edge_of(purple.green, paper.green),
-                          edge_of(purple.blue, paper.blue), 400};
+    const TestColour edge = mixed_in_light(purple, paper, 0.07, 400);
     const PrintedPalette p =
         printed_palette({paper, {64, 132, 216, 3000}, {228, 76, 64, 6000}, purple, edge}, true, NINE_SHARES,
                         [](size_t k, size_t m) { return k == 0 || (k == 1 && m == 2) || (k == 3 && m == 4); });
@@ -504,10 +504,7 @@ TEST(Categorise, AScreenRemnantGoesToItsTintWhenColoursLeadFromOneToTheOther)
     // paper only) keeps a category of its own.
     const TestColour paper{248, 248, 244, 40000};
     const TestColour dots{112, 188, 96, 300};
-    const auto mixed = [&](int a, int b) {
-        return static_cast<int>(std::lround(linear_to_srgb(0.75 * to_light(a) + 0.25 * to_light(b))));
-    };
-    const TestColour tint{mixed(dots.red, paper.red), mixed(dots.green, paper.green), mixed(dots.blue, paper.blue), 2000};
+    const TestColour tint = mixed_in_light(dots, paper, 0.25, 2000);
     for (const bool trail : {true, false}) {
         const PrintedPalette p = printed_palette({paper, tint, dots}, true, NINE_SHARES,
                                                  [&](size_t k, size_t) { return trail || k == 0; });

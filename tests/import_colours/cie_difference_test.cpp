@@ -42,17 +42,22 @@ TEST(CieDifference, MatchesThePublishedTestPairs)
     }
 }
 
+// A random sRGB colour p and q within `spread` of it in each component.
+static void random_pair(ProjectRandom& random, int spread, uint8_t p[3], uint8_t q[3])
+{
+    for (int c = 0; c < 3; ++c) {
+        p[c] = uint8_t(random.below(256));
+        q[c] = uint8_t(std::clamp(p[c] + random.between(-spread, spread), 0, 255));
+    }
+}
+
 TEST(CieDifference, AgreesWithTheBenchmarksMeasureOnSrgbColours)
 {
     // Pairs near each other, as a pixel and its palette colour are, and far apart.
     ProjectRandom random(77);
     for (int i = 0; i < 20000; ++i) {
         uint8_t p[3], q[3];
-        const int spread = i % 2 ? 255 : 12;
-        for (int c = 0; c < 3; ++c) {
-            p[c] = uint8_t(random.below(256));
-            q[c] = uint8_t(std::clamp(p[c] + random.between(-spread, spread), 0, 255));
-        }
+        random_pair(random, i % 2 ? 255 : 12, p, q);
         const CieLabColour x = cielab_of(p[0], p[1], p[2]), y = cielab_of(q[0], q[1], q[2]);
         const CieLab mx = srgb_to_cielab(p[0], p[1], p[2]), my = srgb_to_cielab(q[0], q[1], q[2]);
         ASSERT_NEAR(x.l, mx.l, 1e-10);
@@ -77,11 +82,7 @@ TEST(CieDifference, FloorIsNeverAboveTheDifference)
     };
     for (int i = 0; i < 50000; ++i) {
         uint8_t p[3], q[3];
-        const int spread = i % 2 ? 255 : 6;
-        for (int c = 0; c < 3; ++c) {
-            p[c] = uint8_t(random.below(256));
-            q[c] = uint8_t(std::clamp(p[c] + random.between(-spread, spread), 0, 255));
-        }
+        random_pair(random, i % 2 ? 255 : 6, p, q);
         check(cielab_of(p[0], p[1], p[2]), cielab_of(q[0], q[1], q[2]));
         const double chroma = random.between(0, 400), hue = random.between(0, 359) * (3.14159265358979 / 180);
         const CieLabColour x{double(random.between(0, 100)), chroma * std::cos(hue), chroma * std::sin(hue)};

@@ -147,20 +147,35 @@ double cie_lightness_weight(double lightness)
     return 1 + 0.015 * l50 / std::sqrt(20 + l50);
 }
 
-double cie_de2000_floor(const CieLabColour& x, const CieLabColour& y)
+namespace {
+
+// The steps CIEDE2000 and its floor share: a widened by G, the primed chromas, and the
+// lightness and chroma differences over their weights.
+struct PrimedTerms {
+    double a1, a2, cp1, cp2, tl, tc;
+};
+
+PrimedTerms primed_terms(const CieLabColour& x, const CieLabColour& y)
 {
-    // The same steps as below up to the weighted lightness and chroma differences.
-    // d^2 = tl^2 + tc^2 + th^2 + rt tc th, and |rt| = sin(2 d_theta) rc with d_theta at most
-    // 30 degrees and rc below 2, so |rt| < sqrt(3): the last three terms are at least
-    // (1 - 3/4) tc^2 whatever th is. A quarter taken as 0.24, and the root lowered by
-    // 1e-9 of itself, keep the floor under the rounding of both computations.
     const double c1 = std::sqrt(x.a * x.a + x.b * x.b), c2 = std::sqrt(y.a * y.a + y.b * y.b);
     const double g = cie_a_widening((c1 + c2) / 2);
     const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
     const double cp1 = std::sqrt(a1 * a1 + x.b * x.b), cp2 = std::sqrt(a2 * a2 + y.b * y.b);
     const double tl = (y.l - x.l) / cie_lightness_weight((x.l + y.l) / 2);
     const double tc = (cp2 - cp1) / (1 + 0.045 * ((cp1 + cp2) / 2));
-    return std::sqrt(tl * tl + 0.24 * tc * tc) * (1 - 1e-9);
+    return {a1, a2, cp1, cp2, tl, tc};
+}
+
+} // namespace
+
+double cie_de2000_floor(const CieLabColour& x, const CieLabColour& y)
+{
+    // d^2 = tl^2 + tc^2 + th^2 + rt tc th, and |rt| = sin(2 d_theta) rc with d_theta at most
+    // 30 degrees and rc below 2, so |rt| < sqrt(3): the last three terms are at least
+    // (1 - 3/4) tc^2 whatever th is. A quarter taken as 0.24, and the root lowered by
+    // 1e-9 of itself, keep the floor under the rounding of both computations.
+    const PrimedTerms p = primed_terms(x, y);
+    return std::sqrt(p.tl * p.tl + 0.24 * p.tc * p.tc) * (1 - 1e-9);
 }
 
 double cie_de2000(const CieLabColour& x, const CieLabColour& y)
@@ -169,10 +184,8 @@ double cie_de2000(const CieLabColour& x, const CieLabColour& y)
         const double v2 = v * v;
         return v2 * v2 * v2 * v;
     };
-    const double c1 = std::sqrt(x.a * x.a + x.b * x.b), c2 = std::sqrt(y.a * y.a + y.b * y.b);
-    const double g = cie_a_widening((c1 + c2) / 2);
-    const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
-    const double cp1 = std::sqrt(a1 * a1 + x.b * x.b), cp2 = std::sqrt(a2 * a2 + y.b * y.b);
+    const PrimedTerms p = primed_terms(x, y);
+    const double a1 = p.a1, a2 = p.a2, cp1 = p.cp1, cp2 = p.cp2;
     auto hue = [](double b, double a) {
         if (a == 0 && b == 0)
             return 0.0;
@@ -180,8 +193,6 @@ double cie_de2000(const CieLabColour& x, const CieLabColour& y)
         return h < 0 ? h + 360 : h;
     };
     const double h1 = hue(x.b, a1), h2 = hue(y.b, a2);
-    const double dl = y.l - x.l;
-    const double dc = cp2 - cp1;
     double dh = 0;
     // Hues exactly opposite sit on the formula's branch points, where the published pairs
     // take the difference as 180 itself; these series' angles carry rounding that could
@@ -197,7 +208,6 @@ double cie_de2000(const CieLabColour& x, const CieLabColour& y)
             dh += 360;
     }
     const double dH = 2 * std::sqrt(cp1 * cp2) * series_sin(radians(dh / 2));
-    const double l_mean = (x.l + y.l) / 2;
     const double cp_mean = (cp1 + cp2) / 2;
     double h_mean = h1 + h2;
     if (cp1 * cp2 != 0) {
@@ -214,10 +224,8 @@ double cie_de2000(const CieLabColour& x, const CieLabColour& y)
     const double d_theta = 30 * series_exp(-q * q);
     const double cp7 = pow7(cp_mean);
     const double rc = 2 * std::sqrt(cp7 / (cp7 + POW25_7));
-    const double sl = cie_lightness_weight(l_mean);
-    const double sc = 1 + 0.045 * cp_mean;
     const double sh = 1 + 0.015 * cp_mean * t;
     const double rt = -series_sin(radians(2 * d_theta)) * rc;
-    const double tl = dl / sl, tc = dc / sc, th = dH / sh;
+    const double tl = p.tl, tc = p.tc, th = dH / sh;
     return std::sqrt(tl * tl + tc * tc + th * th + rt * tc * th);
 }

@@ -45,14 +45,9 @@ int PaletteSearch::nearest(const OklabColour& colour, int guess, double& squared
 
 void PaletteSearch::consider(const Entry& e, const OklabColour& colour, Best& best)
 {
-    const double dl = e.l - colour.l;
-    const double da = e.a - colour.a;
-    const double db = e.b - colour.b;
-    const double d = dl * dl + da * da + db * db;
-    if (d < best.distance || (d == best.distance && e.index < best.index)) {
-        best.distance = d;
-        best.index = e.index;
-    }
+    const Best found{squared_distance(e, colour), e.index};
+    if (before(found, best))
+        best = found;
 }
 
 void PaletteSearch::search(int node_number, const OklabColour& colour, Best& best) const
@@ -124,11 +119,7 @@ int PaletteSearch::nearest_few(const OklabColour& colour, int wanted, int* found
 
 void PaletteSearch::Few::consider(const Entry& e, const OklabColour& colour)
 {
-    const double dl = e.l - colour.l;
-    const double da = e.a - colour.a;
-    const double db = e.b - colour.b;
-    const Best f{dl * dl + da * da + db * db, e.index};
-    auto before = [](const Best& x, const Best& y) { return x.distance != y.distance ? x.distance < y.distance : x.index < y.index; };
+    const Best f{squared_distance(e, colour), e.index};
     if (kept == keep && !before(f, best[kept - 1]))
         return;
     size_t at = kept < keep ? kept++ : kept - 1;

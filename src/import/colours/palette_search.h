@@ -55,6 +55,19 @@ private:
     };
 
     static double entry_coordinate(const Entry& e, int axis);
+    // Here, so that the searches' inner loops have them inline.
+    static double squared_distance(const Entry& e, const OklabColour& colour)
+    {
+        const double dl = e.l - colour.l;
+        const double da = e.a - colour.a;
+        const double db = e.b - colour.b;
+        return dl * dl + da * da + db * db;
+    }
+    // Nearer, or as near with a lower index.
+    static bool before(const Best& x, const Best& y)
+    {
+        return x.distance != y.distance ? x.distance < y.distance : x.index < y.index;
+    }
     static void consider(const Entry& e, const OklabColour& colour, Best& best);
     void search(int node, const OklabColour& colour, Best& best) const;
     void search_few(int node, const OklabColour& colour, Few& few) const;
