@@ -106,6 +106,7 @@ public:
         join_satellites();
         join_screen_remnants();
         join_split_clouds();
+        join_traces();
         return numbered(return_carried_mixtures());
     }
 
@@ -355,6 +356,48 @@ private:
                                 });
     }
 
+    // 7. Traces: a coarse screen's partly descreened dots leave, beyond a tint's remnants,
+    // single colours of a few pixels (3 of a legend's 29 000 on the 50-line sheet), too far
+    // from any peak for a satellite and with nothing between for a remnant. From the
+    // lightest up, a peak below a thousandth of the weight joins the ink with the nearest
+    // colour within 5 bandwidths (at most 0.1) of it, when that ink weighs ten times as much.
+    // A small ink of its own (a legend sample of 20 pixels beside 300 000 of paper) lies
+    // further from every other colour.
+    void join_traces()
+    {
+        const double trace = tail_weight() / settings_.tail_most_share * settings_.trace_share;
+        const double reach = std::min(settings_.trace_reach * bandwidth_, settings_.trace_most_distance);
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
+            }
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        for (const size_t r : inks) {
+            if (joined_[r] != r || !(mass_[r] < trace)) {
+                continue;
+            }
+            size_t best = r;
+            double best_d = reach * reach;
+            for (size_t j = 0; j < n_; ++j) {
+                const size_t ink = ink_of_peak(peak_[j]);
+                const double d = squared_distance(colours_.colour[r], colours_.colour[j]);
+                if (ink != r && d < best_d && mass_[r] < settings_.satellite_weight_ratio * mass_[ink]) {
+                    best = ink;
+                    best_d = d;
+                }
+            }
+            if (best != r) {
+                joined_[r] = best;
+                mass_[best] += mass_[r];
+            }
+        }
+        for (const size_t p : peaks_) {
+            joined_[p] = ink_of_peak(p);
+        }
+    }
+
     // From the lightest up, each ink joins the nearest heavier one within `reach` that
     // `joins(light, heavy, inks, position of light)` takes (its weight goes with it, so a
     // chain of light inks ends at the heaviest); then every peak names its ink.
@@ -442,7 +485,7 @@ private:
         return false;
     }
 
-    // 7. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
+    // 8. A colour farther than the bandwidth from its ink's peak, lighter than that ink and
     // another one and a mixture of the two, goes to the one it is mostly made of: the chains
     // of step 1 and the mixtures of mixtures in step 2 can carry a mixture along the segment
     // to the wrong end. Returns the ink of every colour.

@@ -26,6 +26,9 @@ struct InkSettings {
     double trail_kernel = 1.25;     // (kernel of this many bandwidths)
     double split_reach = 4.0;       // two small peaks within this many bandwidths,
     double split_most_distance = 0.08; // and at most this far apart, with no gap, are one ink
+    double trace_share = 0.001;     // a peak lighter than this share of all colours,
+    double trace_reach = 5.0;       // within this many bandwidths of a colour of a heavier ink
+    double trace_most_distance = 0.1; // (at most this far) and a tenth of its weight, is a trace of it
 };
 
 struct InkModes {

@@ -523,6 +523,23 @@ TEST(Categorise, AScreenRemnantGoesToItsTintWhenColoursLeadFromOneToTheOther)
     }
 }
 
+TEST(Categorise, AFewPixelsOfACoarseScreenLeftBesideATintGoToIt)
+{
+    // Beyond the remnant of the test above, a coarse screen leaves single colours of a few
+    // pixels: 4 of 45 000, 0.06 from the nearest colour of the tint's dots but 0.16 from the
+    // tint itself, with nothing between them, too few for the density to lead anywhere. A
+    // trace of the tint, not a class. (Small inks far from every other colour keep theirs:
+    // `SmallLegendColoursBesideALargeOneAreNotSwallowed`.)
+    const TestColour paper{248, 248, 244, 40000};
+    const TestColour dots{112, 188, 96, 300};
+    PrintedPalette p = printed_palette({paper, mixed_in_light(dots, paper, 0.25, 2000), dots}, true, NINE_SHARES);
+    const size_t trace = p.listed;
+    p.input.entries[trace] = {120, 160, 60, 4};
+    const Categorisation result = categorise_palette(p.input);
+    EXPECT_EQ(result.count, 2);
+    EXPECT_EQ(result.category[trace], result.category[p.ink_index[1]]);
+}
+
 TEST(Categorise, APaleTintWithAShareOfThePictureIsNoSatelliteOfThePaper)
 {
     // A legend's pale field tint, 0.053 from the paper (under three bandwidths) and a
