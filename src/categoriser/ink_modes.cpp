@@ -215,8 +215,7 @@ private:
         for (const size_t r : by_mass) {
             const Mixture best = best_mixture(r, mass_[r], nullptr, true);
             if (best.found) {
-                joined_[r] = best.end;
-                mass_[best.end] += mass_[r];
+                join(r, best.end);
             }
         }
     }
@@ -248,14 +247,10 @@ private:
                 const bool a_heavier = mass_[ra] > mass_[rb] || (mass_[ra] == mass_[rb] && ra < rb);
                 const size_t keep = a_heavier ? ra : rb;
                 const size_t gone = a_heavier ? rb : ra;
-                joined_[gone] = keep;
-                mass_[keep] += mass_[gone];
+                join(gone, keep);
             }
         }
-        // Every joined peak points straight at its ink from here on.
-        for (const size_t p : peaks_) {
-            joined_[p] = ink_of_peak(p);
-        }
+        point_peaks_at_their_inks();
     }
 
     // A mixture halfway between its ends is made where the two inks meet, and such edges hold
@@ -367,14 +362,7 @@ private:
     {
         const double trace = tail_weight() / settings_.tail_most_share * settings_.trace_share;
         const double reach = std::min(settings_.trace_reach * bandwidth_, settings_.trace_most_distance);
-        std::vector<size_t> inks;
-        for (const size_t p : peaks_) {
-            if (joined_[p] == p) {
-                inks.push_back(p);
-            }
-        }
-        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
-        for (const size_t r : inks) {
+        for (const size_t r : inks_lightest_first()) {
             if (joined_[r] != r || !(mass_[r] < trace)) {
                 continue;
             }
@@ -389,10 +377,35 @@ private:
                 }
             }
             if (best != r) {
-                joined_[r] = best;
-                mass_[best] += mass_[r];
+                join(r, best);
             }
         }
+        point_peaks_at_their_inks();
+    }
+
+    // The current inks, lightest first (equal weights in colour order).
+    std::vector<size_t> inks_lightest_first() const
+    {
+        std::vector<size_t> inks;
+        for (const size_t p : peaks_) {
+            if (joined_[p] == p) {
+                inks.push_back(p);
+            }
+        }
+        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        return inks;
+    }
+
+    // Ink `light` becomes part of ink `heavy`, its weight with it.
+    void join(size_t light, size_t heavy)
+    {
+        joined_[light] = heavy;
+        mass_[heavy] += mass_[light];
+    }
+
+    // After a step's joins, every peak names its ink directly.
+    void point_peaks_at_their_inks()
+    {
         for (const size_t p : peaks_) {
             joined_[p] = ink_of_peak(p);
         }
@@ -404,13 +417,7 @@ private:
     template <typename Joins>
     void join_to_nearest_heavier(double reach, const Joins& joins)
     {
-        std::vector<size_t> inks;
-        for (const size_t p : peaks_) {
-            if (joined_[p] == p) {
-                inks.push_back(p);
-            }
-        }
-        std::stable_sort(inks.begin(), inks.end(), [this](size_t p, size_t q) { return mass_[p] < mass_[q]; });
+        const std::vector<size_t> inks = inks_lightest_first();
         for (size_t ia = 0; ia < inks.size(); ++ia) {
             const size_t a = inks[ia];
             size_t best = a;
@@ -424,13 +431,10 @@ private:
                 }
             }
             if (best != a) {
-                joined_[a] = best;
-                mass_[best] += mass_[a];
+                join(a, best);
             }
         }
-        for (const size_t p : peaks_) {
-            joined_[p] = ink_of_peak(p);
-        }
+        point_peaks_at_their_inks();
     }
 
     // Whether `tint` is a mixture in light of `r` and another current ink heavier than r
