@@ -241,7 +241,7 @@ private:
                 const size_t ra = ink_of_peak(inks[ia]);
                 const size_t rb = ink_of_peak(inks[ib]);
                 if (ra == rb || squared_distance(colours_.colour[ra], colours_.colour[rb]) > reach * reach ||
-                    deep_valley(ra, rb, settings_.valley_share * std::min(density_[ra], density_[rb]))) {
+                    deep_valley(ra, rb, settings_.valley_share * std::min(density_[ra], density_[rb]), h2_)) {
                     continue;
                 }
                 const bool a_heavier = mass_[ra] > mass_[rb] || (mass_[ra] == mass_[rb] && ra < rb);
@@ -360,10 +360,10 @@ private:
     // further from every other colour.
     void join_traces()
     {
-        const double trace = tail_weight() / settings_.tail_most_share * settings_.trace_share;
+        const double trace = settings_.trace_share * total_weight();
         const double reach = std::min(settings_.trace_reach * bandwidth_, settings_.trace_most_distance);
         for (const size_t r : inks_lightest_first()) {
-            if (joined_[r] != r || !(mass_[r] < trace)) {
+            if (!(mass_[r] < trace)) {
                 continue;
             }
             size_t best = r;
@@ -460,22 +460,23 @@ private:
         return deep_valley(a, b, settings_.trail_share * density_at(colours_, colours_.colour[a], w2), w2);
     }
 
-    // The weight below which a peak is a tail of the picture (a satellite, a remnant, a
-    // piece of a split cloud): a share of all the colours' weight.
-    double tail_weight() const
+    double total_weight() const
     {
         double sum = 0;
         for (const double w : colours_.weight) {
             sum += w;
         }
-        return settings_.tail_most_share * sum;
+        return sum;
     }
 
-    // Whether the density (at a kernel of the bandwidth, or the one given) falls below
-    // `floor` somewhere inside the segment from a to b.
-    bool deep_valley(size_t a, size_t b, double floor, double kernel_squared = 0) const
+    // The weight below which a peak is a tail of the picture (a satellite, a remnant, a
+    // piece of a split cloud): a share of all the colours' weight.
+    double tail_weight() const { return settings_.tail_most_share * total_weight(); }
+
+    // Whether the density, at a kernel of width squared `w2`, falls below `floor`
+    // somewhere inside the segment from a to b.
+    bool deep_valley(size_t a, size_t b, double floor, double w2) const
     {
-        const double w2 = kernel_squared > 0 ? kernel_squared : h2_;
         constexpr int SAMPLES = 9; // points inside the segment
         const OklabColour& ca = colours_.colour[a];
         const OklabColour& cb = colours_.colour[b];

@@ -28,7 +28,7 @@ struct InkSettings {
     double split_most_distance = 0.08; // and at most this far apart, with no gap, are one ink
     double trace_share = 0.001;     // a peak lighter than this share of all colours,
     double trace_reach = 5.0;       // within this many bandwidths of a colour of a heavier ink
-    double trace_most_distance = 0.1; // (at most this far) and a tenth of its weight, is a trace of it
+    double trace_most_distance = 0.1; // (at most this far) that weighs 1 / satellite_weight_ratio times as much, is a trace of it
 };
 
 struct InkModes {
